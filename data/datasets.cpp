@@ -1,0 +1,64 @@
+#include "data/datasets.h"
+
+namespace SharedSql {
+
+QString readersBase()
+{
+    return QStringLiteral(
+        "select r.*, (select cu.lastname from readers cu where cu.id = r.createuser) as CreateUserName, "
+        "(select uu.lastname from readers uu where uu.id = r.updateuser) as UpdateUserName,  "
+        "left(cast(r.info as varchar(4000)),100) InfoAsString from readers r ");
+}
+
+QString authorsBase()
+{
+    return QStringLiteral(
+        "select a.*, coalesce(a.Lastname,'')||','||coalesce(a.firstname,'') as fullname from authors a ");
+}
+
+QString publishersBase()
+{
+    return QStringLiteral("select * from Publishers ");
+}
+
+static QString booksInner()
+{
+    return QStringLiteral(
+        "select b.*,  (select coalesce(r.Lastname,'')||','||coalesce(r.firstname,'') from readers r where r.id = "
+        "b.readerid) as ReaderName,  (select coalesce(rs.Lastname,'')||','||coalesce(rs.firstname,'') from readers rs "
+        "where rs.id = b.RESERVED_READERID) as reservedName,  (select m.keyname from Mediatypes m where "
+        "m.id=b.Mediatype) as MediatypeName,  (select coalesce(a.Lastname,'')||','||coalesce(a.firstname,'') from "
+        "Authors a where a.id=b.Authorid) as AuthorName,   (select p.name from publishers p where "
+        "p.id=b.publisherid) as Publishername,   (select coalesce(cu.Lastname,'')||','||coalesce(cu.firstname,'') "
+        "from readers cu where cu.id = b.createuser) as CreateUserName,   (select uu.lastname from readers uu where "
+        "uu.id = b.updateuser) as UpdateUserName \n\rfrom books b");
+}
+
+QString booksBase()
+{
+    return QStringLiteral("select * from (") + booksInner() + QStringLiteral(")");
+}
+
+QString booksClassOverflowBase()
+{
+    return QStringLiteral("select * from (") + booksInner() +
+           QStringLiteral("\n\rinner join readers rcl on rcl.id=b.readerid\n\rwhere rcl.active=0 and rcl.class - 2 > "
+                          "(select maxclass from SETTINGS))");
+}
+
+QString protocolBase()
+{
+    return QStringLiteral(
+        "select p.ID, p.CREATEDATE, p.DATE_OUT, p.DATE_BACK, p.DATE_BACK_EXPECTED, p.BOOKID, p.READERID, "
+        "case p.STATUS when 1 then 'Ausleihe' when 2 then 'Rückgabe' else 'unbekannt' end as STATUS, "
+        "b.BARCODE, b.TITLE, b.INVENTORYNO, "
+        "coalesce(a.LASTNAME,'')||','||coalesce(a.FIRSTNAME,'') as Authorname, "
+        "coalesce(r.LASTNAME,'')||','||coalesce(r.FIRSTNAME,'') as Fullname, "
+        "coalesce(r.CLASS_PREFIX,'')||coalesce(cast(r.CLASS as varchar(6)),'')||coalesce(r.CLASS_SUFFIX,'') as classname "
+        "from protocol p "
+        "left outer join readers r on r.ID = p.READERID "
+        "left outer join books b on b.ID = p.BOOKID "
+        "left outer join authors a on a.ID = b.AUTHORID ");
+}
+
+} // namespace SharedSql

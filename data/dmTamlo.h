@@ -1,0 +1,127 @@
+#pragma once
+
+#include "platform/Connection.h"
+#include "platform/Dataset.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+// The connection parameters of one database profile.
+struct TDBServerData
+{
+    QString Servertype; // "embedded" or "network"
+    QString ProfileName;
+    QString Hostname;
+    QString DBName;
+    QString Alias;
+    QString ServerOS;
+    int Port = 3050;
+    bool useICS = true;
+};
+
+// The data module: owns the one database connection, the shared datasets and
+// the run-time state (who is logged in, which rights, which profile). Lives
+// from the start of the process to its end; windows reach the database
+// through it. It never includes a window header: where it must reach a window
+// it calls a hook the window registered.
+class Tdmtamlo_sql : public QObject
+{
+    Q_OBJECT
+public:
+    // Does not connect; DataModuleCreate() does (as the creation event did).
+    explicit Tdmtamlo_sql(QObject* parent = nullptr);
+    ~Tdmtamlo_sql() override;
+
+    // Creation event: language, client, OpenDB, all rights on.
+    void DataModuleCreate();
+    void OpenDB();
+    void CloseDB();
+
+    // --- run-time state ---
+    bool fTermination = false;
+    int fSelectDB = 1;
+    bool fForceTermination = false;
+    int fLanguage = 1031;
+    int fMandant = 1;
+    int fUserID = 0;
+    QString fUsername;
+    bool fLeserecht = true, fSchreibrecht = true, fAusleihrecht = true, fAendernRecht = true,
+         fAdminRecht = true, fSuperAdminRecht = true;
+    QString fDBProfile;
+    QString fServertype;
+    QString fHostname, fDBName, fServerOS;
+    int fPort = 3050;
+    bool fUseICS = true;
+    QString fCountryCode = QStringLiteral("DE");
+    QString fCollation;
+    int fReservationDays = 0;
+    double fMinDBVersion = 0;
+    double fScaleFactor = 1.25;
+    QString fActiveMask;
+    QString fNewBarcode;
+    int fAuthorID = 0, fPublisherID = 0;
+    QString fSortOrderBooks, fSortOrderReaders, fSortOrderDirectionBooks, fSortOrderDirectionReaders;
+    QDateTime fReportFileDate, fReportUpdateDate;
+    QString fBackupDir;
+    bool fBookInserting = false, fNeuanlage = false, Multiedit = false, FirstRun = false, updateShown = false;
+    QStringList slProtokoll;
+    // The wanted engine client set ("fb40"/"fb25") recorded for the next start
+    // after "unsupported on-disk structure".
+    QString fWantedClientSet;
+
+    // Command-line arguments of the process (the first may be "PROFILEMANAGER").
+    QStringList arguments;
+
+    // --- the connection and shared datasets ---
+    Connection* ZConnection1 = nullptr;
+    Dataset* qrySettings = nullptr;
+    Dataset* qryAuthors = nullptr;
+    Dataset* qryPublishers = nullptr;
+    Dataset* qryReaders = nullptr;
+    Dataset* qryBooks = nullptr;
+    Dataset* qryMediatypes = nullptr;
+    Dataset* qryGroups = nullptr;
+    Dataset* qryProtocol = nullptr;
+    Dataset* qryAntolin = nullptr;
+    Dataset* qryLepion = nullptr;
+    Dataset* qryGeneric = nullptr;
+    Dataset* qrySearch = nullptr;
+
+    // --- hooks that windows and later subsystems register ---
+    // Reads the profile (the profile store installs it; tests may replace it).
+    std::function<bool(TDBServerData&)> readServerData;
+    // Login and password of the engine administrator and of the product's
+    // own account (machine-scope settings, defaults SYSDBA/masterkey, TAMLO).
+    QString adminUser() const;
+    QString adminPassword() const;
+    QString productUser() const;
+    QString productPassword() const;
+
+    // Schema version check and update (Reindex in the maintenance part).
+    void Reindex(bool force);
+    // Runs one update script from the program's folder.
+    bool importUpdateFile(const QString& fileName);
+    // Book-barcode counter synchronisation; returns the message it showed
+    // (empty when the counter was left alone). showMessage=false only returns it.
+    QString SyncBarcodeCounter(bool showMessage = true);
+    // Records the wanted client set ("fb40"/"fb25") for the next start.
+    void CheckAndChangeDBVersion(const QString& version);
+
+    // The connection parameters the profile leads to (step 4 of OpenDB).
+    static ConnectParams connectParamsFor(const TDBServerData& data, const QString& user, const QString& password);
+
+Q_SIGNALS:
+    void databaseOpened();
+    void databaseClosed();
+
+private:
+    void createDatasets();
+    bool m_useProductAccount = false; // after an update script ran
+    bool m_inUpdate = false;          // no second schema update from the nested OpenDB
+};
+
+// The one instance (created by the process entry or a test).
+extern Tdmtamlo_sql* dmtamlo_sql;

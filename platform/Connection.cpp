@@ -1,0 +1,1273 @@
+#include "platform/Connection.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTime>
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+#include <cmath>
+#include <cstring>
+#include <list>
+#include <optional>
+
+using namespace Firebird;
+
+namespace {
+
+IMaster* master()
+{
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+
+// A status wrapper that disposes of itself.
+struct Status
+{
+    ThrowStatusWrapper w{master()->getStatus()};
+    ~Status() { w.dispose(); }
+    ThrowStatusWrapper* operator&() { return &w; }
+};
+
+DbError toDbError(IStatus* status)
+{
+    char buf[8192];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
+    const intptr_t* v = status->getErrors();
+    QList<long> codes;
+    for (const intptr_t* p = v; p && *p != isc_arg_end;) {
+        const intptr_t type = *p++;
+        switch (type) {
+        case isc_arg_gds:
+            codes.append(long(*p++));
+            break;
+        case isc_arg_cstring:
+            p += 2;
+            break;
+        default:
+            ++p;
+            break;
+        }
+    }
+    char state[6] = {0};
+    fb_sqlstate(state, const_cast<ISC_STATUS*>(reinterpret_cast<const ISC_STATUS*>(v)));
+    const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(v)));
+    long gds = 0;
+    for (long c : codes) {
+        // Skip the generic wrappers to reach the code that says what happened.
+        if (c == isc_dsql_error || c == isc_random)
+            continue;
+        gds = c;
+        break;
+    }
+    if (!gds && !codes.isEmpty())
+        gds = codes.first();
+    return DbError(QString::fromUtf8(buf).trimmed(), gds, sqlCode, QString::fromLatin1(state), codes);
+}
+
+[[noreturn]] void rethrow(const FbException& e)
+{
+    throw toDbError(e.getStatus());
+}
+
+const QDate kFbEpoch(1858, 11, 17);
+
+QString upperName(const QString& s)
+{
+    return s.trimmed().toUpper();
+}
+
+bool isPsqlOrDdl(const QString& sql)
+{
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(EXECUTE\\s+BLOCK|CREATE|ALTER|RECREATE|DROP|DECLARE|COMMENT|GRANT|REVOKE|SET\\s+GENERATOR)\\b"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(sql).hasMatch();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- helpers
+
+QString ConnectParams::connectionString() const
+{
+    if (hostname.trimmed().isEmpty())
+        return database;
+    const int p = port > 0 ? port : 3050;
+    return QStringLiteral("inet://%1:%2/%3").arg(hostname.trimmed()).arg(p).arg(database);
+}
+
+Columns::Columns(QVector<ColumnInfo> columns) : m_columns(std::move(columns))
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const QString key = m_columns[i].name.toUpper();
+        if (!m_index.contains(key))
+            m_index.insert(key, i);
+    }
+}
+
+int Columns::indexOf(const QString& name) const
+{
+    return m_index.value(name.toUpper(), -1);
+}
+
+QStringList Columns::names() const
+{
+    QStringList r;
+    for (const auto& c : m_columns)
+        r << c.name;
+    return r;
+}
+
+QVariant ResultSet::value(int row, const QString& column) const
+{
+    const int c = columns->indexOf(column);
+    if (c < 0 || row < 0 || row >= rows.size())
+        return {};
+    return rows[row].value(c);
+}
+
+ParsedSql parseNamedParameters(const QString& sql)
+{
+    ParsedSql r;
+    if (isPsqlOrDdl(sql)) {
+        r.sql = sql;
+        return r;
+    }
+    r.sql.reserve(sql.size());
+    const int n = int(sql.size());
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            // Quoted text or identifier, doubled quotes inside.
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == c) {
+                    if (j + 1 < n && sql[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            r.sql += sql.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+            int j = sql.indexOf('\n', i);
+            if (j < 0)
+                j = n;
+            r.sql += sql.mid(i, j - i);
+            i = j;
+        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+            int j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            r.sql += sql.mid(i, j - i);
+            i = j;
+        } else if (c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')) {
+            int j = i + 1;
+            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_' || sql[j] == '$'))
+                ++j;
+            r.names << sql.mid(i + 1, j - i - 1).toUpper();
+            r.sql += '?';
+            i = j;
+        } else {
+            r.sql += c;
+            ++i;
+        }
+    }
+    return r;
+}
+
+QString quoteSqlString(const QString& text)
+{
+    QString t = text;
+    t.replace('\'', QStringLiteral("''"));
+    return '\'' + t + '\'';
+}
+
+QString escapeLike(const QString& text)
+{
+    QString r;
+    r.reserve(text.size() + 4);
+    for (QChar c : text) {
+        if (c == '\\' || c == '%' || c == '_')
+            r += '\\';
+        r += c;
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- Impl
+
+struct PreparedStatement
+{
+    IStatement* stmt = nullptr;
+    IMessageMetadata* inMeta = nullptr;
+    IMessageMetadata* outMeta = nullptr;
+    QStringList names;
+    std::shared_ptr<const Columns> columns;
+    unsigned type = 0;
+
+    void release()
+    {
+        if (outMeta)
+            outMeta->release();
+        if (inMeta)
+            inMeta->release();
+        if (stmt)
+            stmt->release();
+        stmt = nullptr;
+        inMeta = outMeta = nullptr;
+    }
+};
+
+struct Connection::Impl
+{
+    IProvider* provider = nullptr;
+    IAttachment* att = nullptr;
+    int lockTimeout = 10;
+    // Prepared statements by SQL text, most recently used first.
+    std::list<std::pair<QString, std::shared_ptr<PreparedStatement>>> cache;
+    QHash<QString, QStringList> procInputs;
+
+    ~Impl() { detach(); }
+
+    void detach()
+    {
+        clearCache();
+        if (att) {
+            try {
+                Status st;
+                att->detach(&st);
+                att = nullptr;
+            } catch (const FbException&) {
+                att->release();
+                att = nullptr;
+            }
+        }
+        if (provider) {
+            provider->release();
+            provider = nullptr;
+        }
+    }
+
+    void clearCache()
+    {
+        for (auto& e : cache)
+            e.second->release();
+        cache.clear();
+        procInputs.clear();
+    }
+
+    void requireOpen() const
+    {
+        if (!att)
+            throw DbError(QStringLiteral("Keine Verbindung zur Datenbank."));
+    }
+
+    ITransaction* startTransaction(bool readOnly)
+    {
+        requireOpen();
+        Status st;
+        IXpbBuilder* tpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
+        try {
+            tpb->insertTag(&st, readOnly ? isc_tpb_read : isc_tpb_write);
+            tpb->insertTag(&st, isc_tpb_read_committed);
+            tpb->insertTag(&st, isc_tpb_rec_version);
+            if (readOnly) {
+                tpb->insertTag(&st, isc_tpb_nowait);
+            } else {
+                tpb->insertTag(&st, isc_tpb_wait);
+                tpb->insertInt(&st, isc_tpb_lock_timeout, lockTimeout > 0 ? lockTimeout : 10);
+            }
+            ITransaction* tra = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
+            tpb->dispose();
+            return tra;
+        } catch (const FbException& e) {
+            tpb->dispose();
+            rethrow(e);
+        }
+    }
+
+    std::shared_ptr<PreparedStatement> prepare(ITransaction* tra, const QString& sql, bool useCache = true)
+    {
+        requireOpen();
+        if (useCache) {
+            for (auto it = cache.begin(); it != cache.end(); ++it) {
+                if (it->first == sql) {
+                    if (it != cache.begin())
+                        cache.splice(cache.begin(), cache, it);
+                    return cache.front().second;
+                }
+            }
+        }
+        ParsedSql parsed = parseNamedParameters(sql);
+        auto ps = std::make_shared<PreparedStatement>();
+        ps->names = parsed.names;
+        const QByteArray text = parsed.sql.toUtf8();
+        try {
+            Status st;
+            ps->stmt = att->prepare(&st, tra, unsigned(text.size()), text.constData(), 3,
+                                    IStatement::PREPARE_PREFETCH_METADATA);
+            ps->type = ps->stmt->getType(&st);
+            ps->inMeta = ps->stmt->getInputMetadata(&st);
+            ps->outMeta = ps->stmt->getOutputMetadata(&st);
+            QVector<ColumnInfo> cols;
+            const unsigned n = ps->outMeta->getCount(&st);
+            cols.reserve(int(n));
+            for (unsigned i = 0; i < n; ++i) {
+                ColumnInfo c;
+                c.name = QString::fromUtf8(ps->outMeta->getAlias(&st, i)).trimmed();
+                c.relation = QString::fromUtf8(ps->outMeta->getRelation(&st, i)).trimmed();
+                c.field = QString::fromUtf8(ps->outMeta->getField(&st, i)).trimmed();
+                if (c.name.isEmpty())
+                    c.name = c.field;
+                c.type = ps->outMeta->getType(&st, i) & ~1u;
+                c.subType = ps->outMeta->getSubType(&st, i);
+                c.scale = ps->outMeta->getScale(&st, i);
+                c.length = ps->outMeta->getLength(&st, i);
+                c.nullable = ps->outMeta->isNullable(&st, i);
+                cols.append(c);
+            }
+            ps->columns = std::make_shared<Columns>(std::move(cols));
+        } catch (const FbException& e) {
+            ps->release();
+            rethrow(e);
+        }
+        if (useCache) {
+            cache.emplace_front(sql, ps);
+            while (cache.size() > 100) {
+                // The statement may still be used by a caller holding the shared pointer:
+                // release lazily through the deleter below.
+                cache.back().second->release();
+                cache.pop_back();
+            }
+        }
+        return ps;
+    }
+
+    // Builds the input message for the given values.
+    struct InMessage
+    {
+        IMessageMetadata* meta = nullptr;
+        QByteArray buffer;
+        ~InMessage()
+        {
+            if (meta)
+                meta->release();
+        }
+    };
+
+    ISC_QUAD writeBlob(ITransaction* tra, const QByteArray& data)
+    {
+        Status st;
+        ISC_QUAD id;
+        IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
+        try {
+            int pos = 0;
+            while (pos < data.size()) {
+                const int chunk = std::min<int>(32000, int(data.size()) - pos);
+                blob->putSegment(&st, unsigned(chunk), data.constData() + pos);
+                pos += chunk;
+            }
+            blob->close(&st);
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+        return id;
+    }
+
+    QByteArray readBlob(ITransaction* tra, ISC_QUAD id)
+    {
+        Status st;
+        IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
+        QByteArray out;
+        try {
+            char buf[32768];
+            for (;;) {
+                unsigned len = 0;
+                const int r = blob->getSegment(&st, sizeof buf, buf, &len);
+                if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
+                    out.append(buf, int(len));
+                else
+                    break;
+            }
+            blob->close(&st);
+        } catch (...) {
+            blob->release();
+            throw;
+        }
+        return out;
+    }
+
+    void buildInput(ITransaction* tra, const PreparedStatement& ps, const SqlParams& params, InMessage& msg)
+    {
+        Status st;
+        const unsigned n = ps.inMeta->getCount(&st);
+        if (n == 0)
+            return;
+        // Values by upper-case name.
+        QHash<QString, QVariant> byName;
+        for (auto it = params.begin(); it != params.end(); ++it)
+            byName.insert(upperName(it.key()), it.value());
+
+        QVector<QVariant> values;
+        values.resize(qsizetype(n));
+        for (unsigned i = 0; i < n; ++i) {
+            const QString name = int(i) < ps.names.size() ? ps.names[int(i)] : QString();
+            values[int(i)] = byName.value(name);
+        }
+
+        IMetadataBuilder* b = ps.inMeta->getBuilder(&st);
+        try {
+            for (unsigned i = 0; i < n; ++i) {
+                const QVariant& v = values[int(i)];
+                const unsigned declared = ps.inMeta->getType(&st, i) & ~1u;
+                if (v.isNull() || !v.isValid())
+                    continue; // keep the declared type, null flag set below
+                if (declared == SQL_BLOB)
+                    continue; // written as a blob
+                const int t = v.userType();
+                if (t == qMetaTypeId<Money>()) {
+                    b->setType(&st, i, SQL_INT64);
+                    b->setLength(&st, i, sizeof(ISC_INT64));
+                    b->setScale(&st, i, -2);
+                } else {
+                    switch (t) {
+                    case QMetaType::Int:
+                    case QMetaType::UInt:
+                    case QMetaType::LongLong:
+                    case QMetaType::ULongLong:
+                    case QMetaType::Short:
+                    case QMetaType::UShort:
+                    case QMetaType::Long:
+                    case QMetaType::ULong:
+                        b->setType(&st, i, SQL_INT64);
+                        b->setLength(&st, i, sizeof(ISC_INT64));
+                        b->setScale(&st, i, 0);
+                        break;
+                    case QMetaType::Double:
+                    case QMetaType::Float:
+                        b->setType(&st, i, SQL_DOUBLE);
+                        b->setLength(&st, i, sizeof(double));
+                        b->setScale(&st, i, 0);
+                        break;
+                    case QMetaType::Bool:
+                        if (declared == SQL_BOOLEAN) {
+                            b->setType(&st, i, SQL_BOOLEAN);
+                            b->setLength(&st, i, sizeof(FB_BOOLEAN));
+                        } else {
+                            b->setType(&st, i, SQL_SHORT);
+                            b->setLength(&st, i, sizeof(ISC_SHORT));
+                            b->setScale(&st, i, 0);
+                        }
+                        break;
+                    case QMetaType::QDate:
+                        b->setType(&st, i, SQL_TYPE_DATE);
+                        b->setLength(&st, i, sizeof(ISC_DATE));
+                        break;
+                    case QMetaType::QTime:
+                        b->setType(&st, i, SQL_TYPE_TIME);
+                        b->setLength(&st, i, sizeof(ISC_TIME));
+                        break;
+                    case QMetaType::QDateTime:
+                        b->setType(&st, i, SQL_TIMESTAMP);
+                        b->setLength(&st, i, sizeof(ISC_TIMESTAMP));
+                        break;
+                    case QMetaType::QByteArray: {
+                        const qsizetype len = v.toByteArray().size();
+                        if (len > 32765)
+                            throw DbError(QStringLiteral("Wert zu lang für ein Textfeld."));
+                        b->setType(&st, i, SQL_VARYING);
+                        b->setLength(&st, i, unsigned(std::max<qsizetype>(len, 1)));
+                        b->setCharSet(&st, i, 1); // OCTETS
+                        break;
+                    }
+                    default: {
+                        const qsizetype len = v.toString().toUtf8().size();
+                        if (len > 32765)
+                            throw DbError(QStringLiteral("Wert zu lang für ein Textfeld."));
+                        b->setType(&st, i, SQL_VARYING);
+                        b->setLength(&st, i, unsigned(std::max<qsizetype>(len, 1)));
+                        b->setCharSet(&st, i, 4); // UTF8
+                        break;
+                    }
+                    }
+                }
+            }
+            msg.meta = b->getMetadata(&st);
+            b->release();
+        } catch (...) {
+            b->release();
+            throw;
+        }
+
+        msg.buffer = QByteArray(int(msg.meta->getMessageLength(&st)), '\0');
+        uchar* buf = reinterpret_cast<uchar*>(msg.buffer.data());
+        for (unsigned i = 0; i < n; ++i) {
+            const QVariant& v = values[int(i)];
+            const unsigned off = msg.meta->getOffset(&st, i);
+            ISC_SHORT* nullFlag = reinterpret_cast<ISC_SHORT*>(buf + msg.meta->getNullOffset(&st, i));
+            if (v.isNull() || !v.isValid()) {
+                *nullFlag = -1;
+                continue;
+            }
+            *nullFlag = 0;
+            uchar* p = buf + off;
+            const unsigned type = msg.meta->getType(&st, i) & ~1u;
+            switch (type) {
+            case SQL_BLOB: {
+                const QByteArray data =
+                    v.userType() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+                ISC_QUAD id = writeBlob(tra, data);
+                std::memcpy(p, &id, sizeof id);
+                break;
+            }
+            case SQL_INT64: {
+                ISC_INT64 x = v.userType() == qMetaTypeId<Money>() ? v.value<Money>().cents() : v.toLongLong();
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case SQL_DOUBLE: {
+                double x = v.toDouble();
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case SQL_SHORT: {
+                ISC_SHORT x = ISC_SHORT(v.toBool() ? 1 : 0);
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case SQL_BOOLEAN:
+                *p = v.toBool() ? FB_TRUE : FB_FALSE;
+                break;
+            case SQL_TYPE_DATE: {
+                ISC_DATE d = ISC_DATE(kFbEpoch.daysTo(v.toDate()));
+                std::memcpy(p, &d, sizeof d);
+                break;
+            }
+            case SQL_TYPE_TIME: {
+                const QTime t = v.toTime();
+                ISC_TIME x = ISC_TIME(t.msecsSinceStartOfDay()) * 10;
+                std::memcpy(p, &x, sizeof x);
+                break;
+            }
+            case SQL_TIMESTAMP: {
+                const QDateTime dt = v.toDateTime().toLocalTime();
+                ISC_TIMESTAMP ts;
+                ts.timestamp_date = ISC_DATE(kFbEpoch.daysTo(dt.date()));
+                ts.timestamp_time = ISC_TIME(dt.time().msecsSinceStartOfDay()) * 10;
+                std::memcpy(p, &ts, sizeof ts);
+                break;
+            }
+            case SQL_VARYING: {
+                const QByteArray data =
+                    v.userType() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+                ISC_USHORT len = ISC_USHORT(data.size());
+                std::memcpy(p, &len, sizeof len);
+                std::memcpy(p + sizeof len, data.constData(), size_t(data.size()));
+                break;
+            }
+            default:
+                throw DbError(QStringLiteral("Parametertyp %1 wird nicht unterstützt.").arg(type));
+            }
+        }
+    }
+
+    QVariant readValue(ITransaction* tra, IMessageMetadata* meta, const Columns& cols, unsigned i, const uchar* buf)
+    {
+        Status st;
+        if (*reinterpret_cast<const ISC_SHORT*>(buf + meta->getNullOffset(&st, i)))
+            return {};
+        const uchar* p = buf + meta->getOffset(&st, i);
+        const ColumnInfo& c = cols.at(int(i));
+        switch (c.type) {
+        case SQL_TEXT: {
+            if (meta->getCharSet(&st, i) == 1)
+                return QByteArray(reinterpret_cast<const char*>(p), int(c.length));
+            int len = int(c.length);
+            while (len > 0 && p[len - 1] == ' ')
+                --len;
+            return QString::fromUtf8(reinterpret_cast<const char*>(p), len);
+        }
+        case SQL_VARYING: {
+            ISC_USHORT len;
+            std::memcpy(&len, p, sizeof len);
+            if (meta->getCharSet(&st, i) == 1)
+                return QByteArray(reinterpret_cast<const char*>(p + 2), len);
+            return QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
+        }
+        case SQL_SHORT: {
+            ISC_SHORT x;
+            std::memcpy(&x, p, sizeof x);
+            if (c.scale == 0)
+                return int(x);
+            if (c.scale == -2)
+                return QVariant::fromValue(Money::fromCents(x));
+            return double(x) / std::pow(10.0, -c.scale);
+        }
+        case SQL_LONG: {
+            ISC_LONG x;
+            std::memcpy(&x, p, sizeof x);
+            if (c.scale == 0)
+                return int(x);
+            if (c.scale == -2)
+                return QVariant::fromValue(Money::fromCents(x));
+            return double(x) / std::pow(10.0, -c.scale);
+        }
+        case SQL_INT64: {
+            ISC_INT64 x;
+            std::memcpy(&x, p, sizeof x);
+            if (c.scale == 0)
+                return qlonglong(x);
+            if (c.scale == -2)
+                return QVariant::fromValue(Money::fromCents(x));
+            return double(x) / std::pow(10.0, -c.scale);
+        }
+        case SQL_FLOAT: {
+            float x;
+            std::memcpy(&x, p, sizeof x);
+            return double(x);
+        }
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: {
+            double x;
+            std::memcpy(&x, p, sizeof x);
+            return x;
+        }
+        case SQL_TYPE_DATE: {
+            ISC_DATE d;
+            std::memcpy(&d, p, sizeof d);
+            return kFbEpoch.addDays(d);
+        }
+        case SQL_TYPE_TIME: {
+            ISC_TIME t;
+            std::memcpy(&t, p, sizeof t);
+            return QTime::fromMSecsSinceStartOfDay(int(t / 10));
+        }
+        case SQL_TIMESTAMP: {
+            ISC_TIMESTAMP ts;
+            std::memcpy(&ts, p, sizeof ts);
+            return QDateTime(kFbEpoch.addDays(ts.timestamp_date),
+                             QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
+        }
+        case SQL_BOOLEAN:
+            return bool(*p);
+        case SQL_BLOB: {
+            ISC_QUAD id;
+            std::memcpy(&id, p, sizeof id);
+            const QByteArray data = readBlob(tra, id);
+            if (c.subType == 1)
+                return QString::fromUtf8(data);
+            return data;
+        }
+        case SQL_NULL:
+            return {};
+        default:
+            return {};
+        }
+    }
+
+    Row readRow(ITransaction* tra, IMessageMetadata* meta, const Columns& cols, const uchar* buf)
+    {
+        Row row(cols.count());
+        for (int i = 0; i < cols.count(); ++i)
+            row[i] = readValue(tra, meta, cols, unsigned(i), buf);
+        return row;
+    }
+
+    // Executes a statement; for SELECTs fetches every row into result.
+    int run(ITransaction* tra, const QString& sql, const SqlParams& params, ResultSet* result)
+    {
+        auto ps = prepare(tra, sql);
+        InMessage in;
+        try {
+            buildInput(tra, *ps, params, in);
+            Status st;
+            if (ps->type == isc_info_sql_stmt_select || ps->type == isc_info_sql_stmt_select_for_upd) {
+                IResultSet* rs = ps->stmt->openCursor(&st, tra, in.meta, in.meta ? in.buffer.data() : nullptr,
+                                                      ps->outMeta, 0);
+                QByteArray out(int(ps->outMeta->getMessageLength(&st)), '\0');
+                try {
+                    while (rs->fetchNext(&st, out.data()) == IStatus::RESULT_OK) {
+                        if (result)
+                            result->rows.append(readRow(tra, ps->outMeta, *ps->columns,
+                                                        reinterpret_cast<const uchar*>(out.constData())));
+                    }
+                    rs->close(&st);
+                } catch (...) {
+                    rs->release();
+                    throw;
+                }
+                if (result)
+                    result->columns = ps->columns;
+                return result ? result->size() : 0;
+            }
+            const bool hasOutput = ps->outMeta->getCount(&st) > 0;
+            QByteArray out(hasOutput ? int(ps->outMeta->getMessageLength(&st)) : 0, '\0');
+            ps->stmt->execute(&st, tra, in.meta, in.meta ? in.buffer.data() : nullptr,
+                              hasOutput ? ps->outMeta : nullptr, hasOutput ? out.data() : nullptr);
+            if (hasOutput && result) {
+                result->columns = ps->columns;
+                result->rows.append(
+                    readRow(tra, ps->outMeta, *ps->columns, reinterpret_cast<const uchar*>(out.constData())));
+            }
+            const int affected = int(ps->stmt->getAffectedRecords(&st));
+            if (ps->type == isc_info_sql_stmt_ddl) {
+                // Metadata changed: prepared statements may be stale.
+                clearCache();
+            }
+            return affected;
+        } catch (const FbException& e) {
+            rethrow(e);
+        }
+    }
+
+    QString procedureCall(Connection* conn, const QString& name, bool selectable)
+    {
+        const QStringList inputs = conn->procedureInputs(name);
+        QStringList ph;
+        for (const QString& p : inputs)
+            ph << ':' + p;
+        const QString args = ph.isEmpty() ? QString() : '(' + ph.join(QStringLiteral(", ")) + ')';
+        if (selectable)
+            return QStringLiteral("select * from %1%2").arg(name, args);
+        return QStringLiteral("execute procedure %1%2").arg(name, args);
+    }
+};
+
+// ---------------------------------------------------------------- Cursor
+
+namespace {
+class FbCursor : public Cursor
+{
+public:
+    FbCursor(Connection::Impl* impl, ITransaction* tra, std::shared_ptr<PreparedStatement> ps, IResultSet* rs)
+        : m_impl(impl), m_tra(tra), m_ps(std::move(ps)), m_rs(rs)
+    {
+        Status st;
+        m_buffer = QByteArray(int(m_ps->outMeta->getMessageLength(&st)), '\0');
+    }
+    ~FbCursor() override { close(); }
+
+    const std::shared_ptr<const Columns>& columns() const override { return m_ps->columns; }
+
+    int fetch(QVector<Row>& out, int n) override
+    {
+        if (!m_rs)
+            return 0;
+        int got = 0;
+        try {
+            Status st;
+            while (n < 0 || got < n) {
+                if (m_rs->fetchNext(&st, m_buffer.data()) != IStatus::RESULT_OK) {
+                    close();
+                    break;
+                }
+                out.append(m_impl->readRow(m_tra, m_ps->outMeta, *m_ps->columns,
+                                           reinterpret_cast<const uchar*>(m_buffer.constData())));
+                ++got;
+            }
+        } catch (const FbException& e) {
+            DbError err = toDbError(e.getStatus());
+            close();
+            throw err;
+        }
+        return got;
+    }
+
+    bool atEnd() const override { return !m_rs; }
+
+    void close() override
+    {
+        if (m_rs) {
+            try {
+                Status st;
+                m_rs->close(&st);
+            } catch (const FbException&) {
+                m_rs->release();
+            }
+            m_rs = nullptr;
+        }
+        if (m_tra) {
+            try {
+                Status st;
+                m_tra->commit(&st);
+            } catch (const FbException&) {
+                m_tra->release();
+            }
+            m_tra = nullptr;
+        }
+        if (m_ps) {
+            m_ps->release();
+            m_ps.reset();
+        }
+    }
+
+private:
+    Connection::Impl* m_impl;
+    ITransaction* m_tra;
+    std::shared_ptr<PreparedStatement> m_ps;
+    IResultSet* m_rs;
+    QByteArray m_buffer;
+};
+} // namespace
+
+// ---------------------------------------------------------------- Transaction
+
+struct Transaction::Impl
+{
+    Connection* conn = nullptr;
+    ITransaction* tra = nullptr;
+};
+
+Transaction::Transaction(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+Transaction::Transaction(Transaction&&) noexcept = default;
+Transaction& Transaction::operator=(Transaction&&) noexcept = default;
+
+Transaction::~Transaction()
+{
+    if (d && d->tra) {
+        try {
+            rollback();
+        } catch (...) {
+        }
+    }
+}
+
+bool Transaction::isActive() const
+{
+    return d && d->tra;
+}
+
+static ITransaction* activeTra(const std::unique_ptr<Transaction::Impl>& d)
+{
+    if (!d || !d->tra)
+        throw DbError(QStringLiteral("Die Transaktion ist nicht aktiv."));
+    return d->tra;
+}
+
+int Transaction::execute(const QString& sql, const SqlParams& params)
+{
+    return d->conn->impl()->run(activeTra(d), sql, params, nullptr);
+}
+
+QVariant Transaction::scalar(const QString& sql, const SqlParams& params)
+{
+    ResultSet r;
+    d->conn->impl()->run(activeTra(d), sql, params, &r);
+    return r.isEmpty() ? QVariant() : r.rows.first().value(0);
+}
+
+ResultSet Transaction::select(const QString& sql, const SqlParams& params)
+{
+    ResultSet r;
+    d->conn->impl()->run(activeTra(d), sql, params, &r);
+    return r;
+}
+
+QVariantMap Transaction::callProcedure(const QString& name, const SqlParams& inputs)
+{
+    ResultSet r;
+    d->conn->impl()->run(activeTra(d), d->conn->impl()->procedureCall(d->conn, name, false), inputs, &r);
+    QVariantMap out;
+    if (!r.isEmpty())
+        for (int i = 0; i < r.columns->count(); ++i)
+            out.insert(r.columns->at(i).name, r.rows.first().value(i));
+    return out;
+}
+
+ResultSet Transaction::selectProcedure(const QString& name, const SqlParams& inputs)
+{
+    ResultSet r;
+    d->conn->impl()->run(activeTra(d), d->conn->impl()->procedureCall(d->conn, name, true), inputs, &r);
+    return r;
+}
+
+void Transaction::commit()
+{
+    ITransaction* t = activeTra(d);
+    try {
+        Status st;
+        t->commit(&st);
+        d->tra = nullptr;
+    } catch (const FbException& e) {
+        rethrow(e);
+    }
+}
+
+void Transaction::commitRetaining()
+{
+    try {
+        Status st;
+        activeTra(d)->commitRetaining(&st);
+    } catch (const FbException& e) {
+        rethrow(e);
+    }
+}
+
+void Transaction::rollback()
+{
+    if (!d || !d->tra)
+        return;
+    ITransaction* t = d->tra;
+    d->tra = nullptr;
+    try {
+        Status st;
+        t->rollback(&st);
+    } catch (const FbException& e) {
+        t->release();
+        rethrow(e);
+    }
+}
+
+// ---------------------------------------------------------------- Connection
+
+Connection::Connection(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    registerMoneyType();
+}
+
+Connection::~Connection()
+{
+    close();
+}
+
+void Connection::prepareEnvironment()
+{
+    if (qEnvironmentVariableIsEmpty("FIREBIRD_LOCK")) {
+        const QString dir = Paths::firebirdLockDir();
+        QDir().mkpath(dir);
+        qputenv("FIREBIRD_LOCK", QFile::encodeName(dir));
+    }
+}
+
+static IXpbBuilder* makeDpb(ThrowStatusWrapper* st, const ConnectParams& params, bool create, int pageSize)
+{
+    IXpbBuilder* dpb = master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(st, isc_dpb_user_name, params.user.toUtf8().constData());
+    if (!params.password.isEmpty())
+        dpb->insertString(st, isc_dpb_password, params.password.toUtf8().constData());
+    if (!params.role.isEmpty())
+        dpb->insertString(st, isc_dpb_sql_role_name, params.role.toUtf8().constData());
+    dpb->insertString(st, isc_dpb_lc_ctype, "UTF8");
+    dpb->insertTag(st, isc_dpb_utf8_filename);
+    if (create) {
+        dpb->insertInt(st, isc_dpb_page_size, pageSize);
+        dpb->insertString(st, isc_dpb_set_db_charset, "UTF8");
+        dpb->insertInt(st, isc_dpb_sql_dialect, 3);
+    }
+    return dpb;
+}
+
+void Connection::open(const ConnectParams& params)
+{
+    close();
+    prepareEnvironment();
+    m_params = params;
+    d->lockTimeout = params.lockTimeout;
+    Status st;
+    IXpbBuilder* dpb = nullptr;
+    try {
+        d->provider = master()->getDispatcher();
+        dpb = makeDpb(&st, params, false, 0);
+        const QByteArray cs = params.connectionString().toUtf8();
+        d->att = d->provider->attachDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        dpb->dispose();
+    } catch (const FbException& e) {
+        if (dpb)
+            dpb->dispose();
+        DbError err = toDbError(e.getStatus());
+        d->detach();
+        throw err;
+    }
+    Q_EMIT connected();
+}
+
+void Connection::createDatabase(const ConnectParams& params, int pageSize)
+{
+    close();
+    prepareEnvironment();
+    m_params = params;
+    d->lockTimeout = params.lockTimeout;
+    Status st;
+    IXpbBuilder* dpb = nullptr;
+    try {
+        d->provider = master()->getDispatcher();
+        dpb = makeDpb(&st, params, true, pageSize);
+        const QByteArray cs = params.connectionString().toUtf8();
+        d->att = d->provider->createDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        dpb->dispose();
+    } catch (const FbException& e) {
+        if (dpb)
+            dpb->dispose();
+        DbError err = toDbError(e.getStatus());
+        d->detach();
+        throw err;
+    }
+    Q_EMIT connected();
+}
+
+void Connection::close()
+{
+    const bool was = d && d->att;
+    if (was)
+        Q_EMIT aboutToClose();
+    if (d)
+        d->detach();
+    if (was)
+        Q_EMIT disconnected();
+}
+
+bool Connection::isOpen() const
+{
+    return d && d->att;
+}
+
+int Connection::execute(const QString& sql, const SqlParams& params)
+{
+    Transaction t = beginTransaction();
+    const int n = t.execute(sql, params);
+    t.commit();
+    return n;
+}
+
+QVariant Connection::scalar(const QString& sql, const SqlParams& params)
+{
+    const ResultSet r = select(sql, params);
+    return r.isEmpty() ? QVariant() : r.rows.first().value(0);
+}
+
+ResultSet Connection::select(const QString& sql, const SqlParams& params)
+{
+    // Selects may call procedures that write (selectable procedures):
+    // run them in a write transaction so that both kinds work.
+    Transaction t = beginTransaction();
+    ResultSet r = t.select(sql, params);
+    t.commit();
+    return r;
+}
+
+std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const SqlParams& params)
+{
+    ITransaction* tra = d->startTransaction(true);
+    try {
+        auto ps = d->prepare(tra, sql, false);
+        Impl::InMessage in;
+        d->buildInput(tra, *ps, params, in);
+        Status st;
+        IResultSet* rs =
+            ps->stmt->openCursor(&st, tra, in.meta, in.meta ? in.buffer.data() : nullptr, ps->outMeta, 0);
+        return std::make_unique<FbCursor>(d.get(), tra, ps, rs);
+    } catch (const FbException& e) {
+        DbError err = toDbError(e.getStatus());
+        try {
+            Status st;
+            tra->rollback(&st);
+        } catch (...) {
+            tra->release();
+        }
+        throw err;
+    } catch (...) {
+        try {
+            Status st;
+            tra->rollback(&st);
+        } catch (...) {
+            tra->release();
+        }
+        throw;
+    }
+}
+
+QVariantMap Connection::callProcedure(const QString& name, const SqlParams& inputs)
+{
+    Transaction t = beginTransaction();
+    QVariantMap r = t.callProcedure(name, inputs);
+    t.commit();
+    return r;
+}
+
+ResultSet Connection::selectProcedure(const QString& name, const SqlParams& inputs)
+{
+    Transaction t = beginTransaction();
+    ResultSet r = t.selectProcedure(name, inputs);
+    t.commit();
+    return r;
+}
+
+static QString checkedIdentifier(const QString& name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
+    if (!re.match(name).hasMatch())
+        throw DbError(QStringLiteral("Ungültiger Name: %1").arg(name));
+    return name;
+}
+
+qint64 Connection::nextValue(const QString& generator)
+{
+    return scalar(QStringLiteral("select next value for %1 from rdb$database").arg(checkedIdentifier(generator)))
+        .toLongLong();
+}
+
+qint64 Connection::generatorValue(const QString& generator)
+{
+    return scalar(QStringLiteral("select gen_id(%1, 0) from rdb$database").arg(checkedIdentifier(generator)))
+        .toLongLong();
+}
+
+void Connection::setGenerator(const QString& generator, qint64 value)
+{
+    execute(QStringLiteral("set generator %1 to %2").arg(checkedIdentifier(generator)).arg(value));
+}
+
+Transaction Connection::beginTransaction()
+{
+    auto impl = std::make_unique<Transaction::Impl>();
+    impl->conn = this;
+    impl->tra = d->startTransaction(false);
+    return Transaction(std::move(impl));
+}
+
+QStringList Connection::procedureInputs(const QString& name)
+{
+    const QString key = upperName(name);
+    auto it = d->procInputs.find(key);
+    if (it != d->procInputs.end())
+        return *it;
+    const ResultSet r = select(QStringLiteral("select trim(rdb$parameter_name) from rdb$procedure_parameters "
+                                              "where rdb$procedure_name = :NAME and rdb$parameter_type = 0 "
+                                              "order by rdb$parameter_number"),
+                               {{QStringLiteral("NAME"), key}});
+    QStringList names;
+    for (const Row& row : r.rows)
+        names << row.value(0).toString();
+    d->procInputs.insert(key, names);
+    return names;
+}
+
+void Connection::clearStatementCache()
+{
+    d->clearCache();
+}
+
+qint64 Connection::attachmentId()
+{
+    return scalar(QStringLiteral("select current_connection from rdb$database")).toLongLong();
+}
+
+QStringList Connection::splitScript(const QString& script)
+{
+    QStringList out;
+    QString term = QStringLiteral(";");
+    QString current;
+    const int n = int(script.size());
+    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    auto flush = [&](const QString& stmt) {
+        const QString s = stmt.trimmed();
+        if (s.isEmpty())
+            return;
+        const auto m = setTerm.match(s);
+        if (m.hasMatch()) {
+            term = m.captured(1);
+            return;
+        }
+        out << s;
+    };
+    for (int i = 0; i < n;) {
+        const QChar c = script[i];
+        if (c == '\'' || c == '"') {
+            int j = i + 1;
+            while (j < n) {
+                if (script[j] == c) {
+                    if (j + 1 < n && script[j + 1] == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            current += script.mid(i, j - i + 1);
+            i = j + 1;
+        } else if (c == '-' && i + 1 < n && script[i + 1] == '-') {
+            int j = script.indexOf('\n', i);
+            if (j < 0)
+                j = n;
+            current += script.mid(i, j - i);
+            i = j;
+        } else if (c == '/' && i + 1 < n && script[i + 1] == '*') {
+            int j = script.indexOf(QStringLiteral("*/"), i + 2);
+            j = j < 0 ? n : j + 2;
+            current += script.mid(i, j - i);
+            i = j;
+        } else if (script.mid(i, term.size()) == term) {
+            flush(current);
+            current.clear();
+            i += int(term.size());
+        } else {
+            current += c;
+            ++i;
+        }
+    }
+    flush(current);
+    // Drop statements that are only comments.
+    QStringList result;
+    static const QRegularExpression onlyComments(QStringLiteral("^(\\s*(--[^\\n]*|/\\*.*?\\*/))*\\s*$"),
+                                                 QRegularExpression::DotMatchesEverythingOption);
+    for (const QString& s : out)
+        if (!onlyComments.match(s).hasMatch())
+            result << s;
+    return result;
+}
+
+int Connection::executeScript(const QString& script, bool singleTransaction)
+{
+    static const QRegularExpression skip(
+        QStringLiteral("^\\s*(SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL|ECHO|BAIL|LIST|STATS|HEADING|PLAN|COUNT|WARNINGS|"
+                       "AUTO|BLOB|TIME|ROWCOUNT)|CREATE\\s+DATABASE|CONNECT|INPUT|SHOW|QUIT|EXIT)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression commit(QStringLiteral("^\\s*COMMIT(\\s+WORK)?\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression rollback(QStringLiteral("^\\s*ROLLBACK(\\s+WORK)?\\s*$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QStringList statements = splitScript(script);
+    int count = 0;
+    std::optional<Transaction> tx;
+    for (const QString& s : statements) {
+        if (skip.match(s).hasMatch())
+            continue;
+        if (commit.match(s).hasMatch()) {
+            if (tx) {
+                tx->commit();
+                tx.reset();
+            }
+            continue;
+        }
+        if (rollback.match(s).hasMatch()) {
+            if (tx) {
+                tx->rollback();
+                tx.reset();
+            }
+            continue;
+        }
+        if (singleTransaction) {
+            if (!tx)
+                tx.emplace(beginTransaction());
+            d->run(tx->d->tra, s, {}, nullptr);
+        } else {
+            Transaction t = beginTransaction();
+            d->run(t.d->tra, s, {}, nullptr);
+            t.commit();
+        }
+        ++count;
+    }
+    if (tx)
+        tx->commit();
+    clearStatementCache();
+    return count;
+}

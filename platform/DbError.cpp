@@ -1,0 +1,16 @@
+#include "platform/DbError.h"
+
+DbError::DbError(const QString& message, long gdsCode, int sqlCode, const QString& sqlState, QList<long> codes)
+    : std::runtime_error(message.toStdString()), m_message(message), m_gdsCode(gdsCode), m_sqlCode(sqlCode),
+      m_sqlState(sqlState), m_codes(std::move(codes))
+{
+}
+
+QString DbError::germanMessage() const
+{
+    if (isLockConflict())
+        return QStringLiteral("Der Datensatz wird gerade an einem anderen Arbeitsplatz bearbeitet.\n"
+                              "Bitte versuchen Sie es in einigen Sekunden noch einmal.\n\n") +
+               m_message;
+    return m_message;
+}
