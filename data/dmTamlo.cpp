@@ -210,6 +210,17 @@ void Tdmtamlo_sql::OpenDB()
         }
     } catch (const DbError& e) {
         const QString msg = e.message();
+        if (msg.contains(QLatin1String("already opened with engine instance"))) {
+            // Another process holds the embedded file: no use in asking for
+            // other connection parameters.
+            dlg.showMessage(QStringLiteral("Die Datenbank %1 wird bereits von einem anderen Programm auf diesem "
+                                           "Computer verwendet (zum Beispiel von einem zweiten Tamlo SQL).\n\r"
+                                           "Bitte beenden Sie das andere Programm und starten Sie Tamlo SQL erneut.")
+                                .arg(params.database));
+            fTermination = true;
+            fSelectDB = 0;
+            return;
+        }
         dlg.showMessage(msg);
         if (!msg.contains(QLatin1String("unsupported on"))) {
             dlg.showMessage(QStringLiteral("Die Datenbank wurde nicht im Standardordner gefunden.\n\rBitte wählen Sie "
