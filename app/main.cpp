@@ -1,1 +1,77 @@
-int main() { return 0; }
+// Process entry of Tamlo SQL.
+#include "app/menu.h"
+#include "app/splash.h"
+#include "app/startup.h"
+#include "data/dmTamlo.h"
+#include "data/fSelectDBProfile.h"
+#include "data/frmSetDBParams.h"
+#include "data/profiles.h"
+#include "platform/Dialogs.h"
+#include "platform/uiApplication.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("Tamlo SQL: Kein Bildschirm gefunden (DISPLAY ist nicht gesetzt). Bitte in einer grafischen "
+                   "Sitzung starten oder QT_QPA_PLATFORM=offscreen setzen.\n",
+                   stderr);
+        return 1;
+    }
+
+    // 1. the application
+    TamloApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tamlo_SQL"));
+    QApplication::setOrganizationName(QStringLiteral("Orvik"));
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTranslator qtGerman;
+    if (qtGerman.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtGerman);
+    Dialogs::setInstance(std::make_unique<QtDialogs>());
+
+    // 2. splash
+    auto* splash = new TfrmSplash;
+    splash->showAndPaint();
+    // 3.
+    QApplication::setApplicationDisplayName(Startup::startTitle());
+
+    // 4. the data module; its creation connects
+    Tdmtamlo_sql dm;
+    dm.arguments = QApplication::arguments().mid(1);
+    dm.readServerData = [&dm](TDBServerData& data) { return ReadServerData(data, dm); };
+    installProfileSelectionWindow();
+    dm.DataModuleCreate();
+
+    std::unique_ptr<TfrmMain> mainWindow;
+    std::unique_ptr<TfSetDBParams> params;
+    if (!dm.fTermination) {
+        // 5.1 the long-lived windows that exist so far
+        mainWindow = std::make_unique<TfrmMain>(dm);
+        // 5.2
+        splash->hide();
+        delete splash;
+        splash = nullptr;
+        if (dm.fTermination)
+            return 0;
+        mainWindow->show();
+    } else if (dm.fSelectDB == 1) {
+        // 6. only the connection parameters
+        params = std::make_unique<TfSetDBParams>(dm);
+        params->terminate = true;
+        splash->hide();
+        delete splash;
+        splash = nullptr;
+        params->show();
+    } else {
+        delete splash;
+        return 0;
+    }
+    // 8.
+    return QApplication::exec();
+}

@@ -309,11 +309,11 @@ QString Tdmtamlo_sql::SyncBarcodeCounter(bool showMessage)
     if (!ZConnection1->isOpen())
         return {};
     const QString stored =
-        ZConnection1->scalar(QStringLiteral("select max(barcode) as Max from books where barcode like '200000%'"))
+        ZConnection1->scalar(QStringLiteral("select max(barcode) from books where barcode like '200000%'"))
             .toString()
             .left(12);
     const qint64 gen =
-        ZConnection1->scalar(QStringLiteral("SELECT GEN_ID( barcode_gen, 0 ) as Gen_ID FROM RDB$DATABASE")).toLongLong();
+        ZConnection1->scalar(QStringLiteral("SELECT GEN_ID( barcode_gen, 0 ) FROM RDB$DATABASE")).toLongLong();
     const QString counter = QStringLiteral("2000001") + QStringLiteral("%1").arg(gen, 5, 10, QChar('0'));
     if (stored.isEmpty() || !(stored > counter))
         return {};
