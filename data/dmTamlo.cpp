@@ -181,9 +181,16 @@ void Tdmtamlo_sql::OpenDB()
         data, m_useProductAccount ? productUser() : adminUser(),
         m_useProductAccount ? productPassword() : adminPassword());
 
+    // Known before connecting, so that the connection-parameters window shows
+    // the profile that failed.
+    fHostname = data.Hostname;
+    fPort = data.Port;
+    fDBName = params.database;
+
     // First run: the embedded default database is made from the shipped one.
     if (data.Servertype != QLatin1String("network") && !params.database.isEmpty() &&
-        QFileInfo(params.database) == QFileInfo(Paths::defaultDatabase()) && !QFile::exists(params.database) &&
+        QDir::cleanPath(QFileInfo(params.database).absoluteFilePath()) ==
+            QDir::cleanPath(QFileInfo(Paths::defaultDatabase()).absoluteFilePath()) && !QFile::exists(params.database) &&
         QFile::exists(Paths::emptyDatabase())) {
         QDir().mkpath(QFileInfo(params.database).absolutePath());
         const QString tmp = params.database + QStringLiteral(".new");

@@ -79,8 +79,30 @@ QString upperName(const QString& s)
     return s.trimmed().toUpper();
 }
 
-bool isPsqlOrDdl(const QString& sql)
+// The statement without the comments and blanks in front of it.
+QString stripLeadingComments(const QString& sql)
 {
+    int i = 0;
+    const int n = int(sql.size());
+    for (;;) {
+        while (i < n && sql[i].isSpace())
+            ++i;
+        if (i + 1 < n && sql[i] == '-' && sql[i + 1] == '-') {
+            const int j = sql.indexOf('\n', i);
+            i = j < 0 ? n : j + 1;
+        } else if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
+            const int j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            i = j < 0 ? n : j + 2;
+        } else {
+            break;
+        }
+    }
+    return sql.mid(i);
+}
+
+bool isPsqlOrDdl(const QString& rawSql)
+{
+    const QString sql = stripLeadingComments(rawSql);
     static const QRegularExpression re(QStringLiteral(
         "^\\s*(EXECUTE\\s+BLOCK|CREATE|ALTER|RECREATE|DROP|DECLARE|COMMENT|GRANT|REVOKE|SET\\s+GENERATOR)\\b"),
                                        QRegularExpression::CaseInsensitiveOption);
@@ -1171,7 +1193,7 @@ QStringList Connection::splitScript(const QString& script)
         const QString s = stmt.trimmed();
         if (s.isEmpty())
             return;
-        const auto m = setTerm.match(s);
+        const auto m = setTerm.match(stripLeadingComments(s));
         if (m.hasMatch()) {
             term = m.captured(1);
             return;
@@ -1239,16 +1261,17 @@ int Connection::executeScript(const QString& script, bool singleTransaction)
     int count = 0;
     std::optional<Transaction> tx;
     for (const QString& s : statements) {
-        if (skip.match(s).hasMatch())
+        const QString bare = stripLeadingComments(s);
+        if (skip.match(bare).hasMatch())
             continue;
-        if (commit.match(s).hasMatch()) {
+        if (commit.match(bare).hasMatch()) {
             if (tx) {
                 tx->commit();
                 tx.reset();
             }
             continue;
         }
-        if (rollback.match(s).hasMatch()) {
+        if (rollback.match(bare).hasMatch()) {
             if (tx) {
                 tx->rollback();
                 tx.reset();

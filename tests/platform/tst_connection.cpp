@@ -142,6 +142,9 @@ private Q_SLOTS:
                                   << QStringList{"V", "V"};
         QTest::newRow("psql untouched") << "execute block as declare x int; begin x = :x; end"
                                         << "execute block as declare x int; begin x = :x; end" << QStringList{};
+        QTest::newRow("psql after a comment")
+            << "-- does the work\n/* twice */ create procedure P as declare s int; begin s = :s; end"
+            << "-- does the work\n/* twice */ create procedure P as declare s int; begin s = :s; end" << QStringList{};
     }
     void namedParameters()
     {
@@ -161,6 +164,16 @@ private Q_SLOTS:
             "insert into A values (2); /* trailing; */"));
         QCOMPARE(s.size(), 4);
         QVERIFY(s[2].startsWith("create procedure P"));
+        // SET TERM and COMMIT are recognised behind a comment as well.
+        Connection conn;
+        freshDatabase(conn);
+        QCOMPARE(conn.executeScript(QStringLiteral(
+                     "-- table\ncreate table A (X int);\n-- terminator\nset term ^ ;\n"
+                     "-- procedure\ncreate procedure P2 (P_X int) as declare s int; begin s = :P_X; "
+                     "insert into A values (:s); end^\n/* back */ set term ; ^\n-- commit\ncommit;\n"
+                     "execute procedure P2 (5);")),
+                 3);
+        QCOMPARE(conn.scalar(QStringLiteral("select X from A")).toInt(), 5);
         QVERIFY(s[2].endsWith("end"));
         QVERIFY(s[3].startsWith("insert into A values (2)"));
     }

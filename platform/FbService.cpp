@@ -1,0 +1,296 @@
+#include "platform/FbService.h"
+
+#include <QList>
+#include <QPair>
+#include <firebird/Interface.h>
+#include <ibase.h>
+
+using namespace Firebird;
+
+namespace {
+
+IMaster* master()
+{
+    static IMaster* m = fb_get_master_interface();
+    return m;
+}
+
+struct Status
+{
+    ThrowStatusWrapper w{master()->getStatus()};
+    ~Status() { w.dispose(); }
+    ThrowStatusWrapper* operator&() { return &w; }
+};
+
+// The same reading of a status vector as Connection's: all ISC codes, the
+// first one that says what happened, the full text.
+DbError toDbError(IStatus* status)
+{
+    char buf[8192];
+    master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
+    const intptr_t* v = status->getErrors();
+    QList<long> codes;
+    for (const intptr_t* p = v; p && *p != isc_arg_end;) {
+        const intptr_t type = *p++;
+        switch (type) {
+        case isc_arg_gds:
+            codes.append(long(*p++));
+            break;
+        case isc_arg_cstring:
+            p += 2;
+            break;
+        default:
+            ++p;
+            break;
+        }
+    }
+    char state[6] = {0};
+    fb_sqlstate(state, const_cast<ISC_STATUS*>(reinterpret_cast<const ISC_STATUS*>(v)));
+    const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(v)));
+    long gds = 0;
+    for (long c : codes) {
+        if (c == isc_random)
+            continue;
+        gds = c;
+        break;
+    }
+    if (!gds && !codes.isEmpty())
+        gds = codes.first();
+    return DbError(QString::fromUtf8(buf).trimmed(), gds, sqlCode, QString::fromLatin1(state), codes);
+}
+
+// Owns an attached service and detaches it on every path.
+class Attached
+{
+public:
+    explicit Attached(const ServiceParams& params)
+    {
+        Status st;
+        IXpbBuilder* spb = nullptr;
+        m_provider = master()->getDispatcher();
+        try {
+            spb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_ATTACH, nullptr, 0);
+            spb->insertString(&st, isc_spb_user_name, params.user.toUtf8().constData());
+            if (!params.password.isEmpty())
+                spb->insertString(&st, isc_spb_password, params.password.toUtf8().constData());
+            // Paths in the start items are UTF-8 whatever the system's charset.
+            spb->insertTag(&st, isc_spb_utf8_filename);
+            const QByteArray name = params.serviceManager().toUtf8();
+            m_svc = m_provider->attachServiceManager(&st, name.constData(), spb->getBufferLength(&st),
+                                                     spb->getBuffer(&st));
+            spb->dispose();
+        } catch (const FbException& e) {
+            if (spb)
+                spb->dispose();
+            DbError err = toDbError(e.getStatus());
+            release();
+            throw err;
+        }
+    }
+    ~Attached() { release(); }
+    Attached(const Attached&) = delete;
+    Attached& operator=(const Attached&) = delete;
+
+    IService* operator->() const { return m_svc; }
+
+private:
+    void release()
+    {
+        if (m_svc) {
+            try {
+                Status st;
+                m_svc->detach(&st);
+            } catch (const FbException&) {
+                m_svc->release();
+            }
+            m_svc = nullptr;
+        }
+        if (m_provider) {
+            m_provider->release();
+            m_provider = nullptr;
+        }
+    }
+
+    IProvider* m_provider = nullptr;
+    IService* m_svc = nullptr;
+};
+
+quint16 readShort(const unsigned char* p)
+{
+    return quint16(isc_vax_integer(reinterpret_cast<const char*>(p), 2));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- ServiceParams
+
+QString ServiceParams::serviceManager() const
+{
+    if (hostname.trimmed().isEmpty())
+        return QStringLiteral("service_mgr");
+    const int p = port > 0 ? port : 3050;
+    return QStringLiteral("inet://%1:%2/service_mgr").arg(hostname.trimmed()).arg(p);
+}
+
+ServiceParams ServiceParams::fromConnection(const ConnectParams& params, const QString& user,
+                                            const QString& password)
+{
+    ServiceParams s;
+    s.hostname = params.hostname;
+    s.port = params.port;
+    s.user = user;
+    s.password = password;
+    return s;
+}
+
+// ---------------------------------------------------------------- FbService
+
+// What a service is started with.
+struct FbService::Spb
+{
+    unsigned char action = 0;
+    QList<QPair<unsigned char, QString>> strings;
+    unsigned options = 0;
+    bool hasOptions = false;
+    bool verbose = false;
+};
+
+FbService::FbService(const ServiceParams& params) : m_params(params)
+{
+    // The embedded engine reads FIREBIRD_LOCK at its first attachment.
+    Connection::prepareEnvironment();
+}
+
+void FbService::run(const Spb& start, const LineCallback& onLine)
+{
+    Attached svc(m_params);
+    Status st;
+    try {
+        IXpbBuilder* spb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+        try {
+            spb->insertTag(&st, start.action);
+            for (const auto& [tag, value] : start.strings)
+                spb->insertString(&st, tag, value.toUtf8().constData());
+            if (start.hasOptions)
+                spb->insertInt(&st, isc_spb_options, int(start.options));
+            if (start.verbose)
+                spb->insertTag(&st, isc_spb_verbose);
+            svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
+            spb->dispose();
+        } catch (...) {
+            spb->dispose();
+            throw;
+        }
+
+        // One line per query; the time-out lets the idle hook run while the
+        // engine works on a big table without saying anything.
+        const unsigned char send[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
+        const unsigned char receive[] = {isc_info_svc_line};
+        unsigned char buf[16384];
+        QByteArray partial;
+        for (;;) {
+            if (m_idle)
+                m_idle();
+            svc->query(&st, sizeof send, send, sizeof receive, receive, sizeof buf, buf);
+            bool more = false;
+            const unsigned char* p = buf;
+            const unsigned char* const end = buf + sizeof buf;
+            while (p < end && *p != isc_info_end) {
+                const unsigned char item = *p++;
+                if (item == isc_info_svc_line) {
+                    if (p + 2 > end)
+                        break;
+                    const quint16 len = readShort(p);
+                    p += 2;
+                    if (len > 0) {
+                        more = true;
+                        partial.append(reinterpret_cast<const char*>(p), qMin<qsizetype>(len, end - p));
+                    }
+                    p += len;
+                    if (len > 0 && (p >= end || *p != isc_info_truncated)) {
+                        if (onLine)
+                            onLine(QString::fromUtf8(partial).trimmed());
+                        partial.clear();
+                    }
+                } else if (item == isc_info_truncated || item == isc_info_svc_timeout ||
+                           item == isc_info_data_not_ready) {
+                    more = true;
+                } else {
+                    break; // unknown item: its length is unknown too
+                }
+            }
+            if (!more)
+                break;
+        }
+        if (!partial.isEmpty() && onLine)
+            onLine(QString::fromUtf8(partial).trimmed());
+    } catch (const FbException& e) {
+        throw toDbError(e.getStatus());
+    }
+}
+
+void FbService::backup(const QString& database, const QString& backupFile, const LineCallback& onLine)
+{
+    Spb s;
+    s.action = isc_action_svc_backup;
+    s.strings = {{isc_spb_dbname, database}, {isc_spb_bkp_file, backupFile}};
+    s.verbose = true;
+    run(s, onLine);
+}
+
+void FbService::restore(const QString& backupFile, const QString& database, bool replace,
+                        const LineCallback& onLine)
+{
+    Spb s;
+    s.action = isc_action_svc_restore;
+    s.strings = {{isc_spb_bkp_file, backupFile}, {isc_spb_dbname, database}};
+    s.options = replace ? isc_spb_res_replace : isc_spb_res_create;
+    s.hasOptions = true;
+    s.verbose = true;
+    run(s, onLine);
+}
+
+void FbService::repair(const QString& database, const LineCallback& onLine)
+{
+    Spb s;
+    s.action = isc_action_svc_repair;
+    s.strings = {{isc_spb_dbname, database}};
+    s.options = isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_mend_db;
+    s.hasOptions = true;
+    run(s, onLine);
+}
+
+void FbService::validate(const QString& database, const LineCallback& onLine)
+{
+    Spb s;
+    s.action = isc_action_svc_validate;
+    s.strings = {{isc_spb_dbname, database}};
+    run(s, onLine);
+}
+
+void FbService::sweep(const QString& database)
+{
+    Spb s;
+    s.action = isc_action_svc_repair;
+    s.strings = {{isc_spb_dbname, database}};
+    s.options = isc_spb_rpr_sweep_db;
+    s.hasOptions = true;
+    run(s, {});
+}
+
+QString FbService::serverVersion()
+{
+    Attached svc(m_params);
+    const unsigned char receive[] = {isc_info_svc_server_version};
+    unsigned char buf[1024];
+    try {
+        Status st;
+        svc->query(&st, 0, nullptr, sizeof receive, receive, sizeof buf, buf);
+    } catch (const FbException& e) {
+        throw toDbError(e.getStatus());
+    }
+    if (buf[0] != isc_info_svc_server_version)
+        return {};
+    const quint16 len = readShort(buf + 1);
+    return QString::fromUtf8(reinterpret_cast<const char*>(buf + 3), qMin<int>(len, int(sizeof buf) - 3));
+}
