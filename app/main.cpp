@@ -11,6 +11,7 @@
 
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QTranslator>
 #include <cstdio>
 
@@ -59,6 +60,8 @@ int main(int argc, char* argv[])
         splash = nullptr;
         if (dm.fTermination)
             return 0;
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            mainWindow->move(screen->availableGeometry().center() - mainWindow->rect().center());
         mainWindow->show();
     } else if (dm.fSelectDB == 1) {
         // 6. only the connection parameters

@@ -11,8 +11,14 @@ TfrmSplash::TfrmSplash(QWidget* parent) : QWidget(parent, Qt::SplashScreen | Qt:
 {
     setObjectName(QStringLiteral("frmSplash"));
     setAttribute(Qt::WA_TranslucentBackground, false);
+    // Wide enough for the logo and the title in the current font size.
     const QFontMetrics fm(font());
-    resize(fm.horizontalAdvance(QLatin1Char('x')) * 68, fm.height() * 20);
+    const int h = fm.height() * 20;
+    QFont title = font();
+    title.setPointSizeF(font().pointSizeF() * 2.6);
+    title.setBold(true);
+    const int titleWidth = QFontMetrics(title).horizontalAdvance(QStringLiteral("Tamlo SQL 2024"));
+    resize(qMax(fm.horizontalAdvance(QLatin1Char('x')) * 68, int(h * 0.5 + titleWidth + h * 0.45)), h);
 }
 
 void TfrmSplash::showAndPaint()

@@ -40,6 +40,7 @@ Tdmtamlo_sql::Tdmtamlo_sql(QObject* parent) : QObject(parent)
     ZConnection1 = new Connection(this);
     ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
     createDatasets();
+    installRecordRules();
 }
 
 Tdmtamlo_sql::~Tdmtamlo_sql()

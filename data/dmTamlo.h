@@ -113,6 +113,37 @@ public:
     // The connection parameters the profile leads to (step 4 of OpenDB).
     static ConnectParams connectParamsFor(const TDBServerData& data, const QString& user, const QString& password);
 
+    // --- record rules, filters and helpers (recordrules.cpp, filters.cpp) ---
+    // Binds the rules to the shared datasets (called by the constructor).
+    void installRecordRules();
+    bool SQLAusfuehren(const QString& theSQL);
+    void SQLSelect(const QString& theSQL);
+    QString SQLSelect_Param(const QString& theSQL, const QString& fieldname);
+    void SetzeFilter(Dataset* theDataset, const QString& theTable, const QString& theFilter);
+    void LoescheFilter(Dataset* theDataset, const QString& theTable);
+    void setSortOrderBooks(int SortOrder);
+    void setSortOrderReaders(int SortOrder);
+    QString GetMediatypeNameByID(int id);
+    int GetTypeByName(const QString& strName);
+    QString FindOrInsertAuthor(const QString& SQLWhere, const QString& SQLFields, const QString& SQLValues);
+    QString FindOrInsertPublisher(const QString& SQLWhere, const QString& SQLFields, const QString& SQLValues);
+    void chkBookDublette(const QString& strBarcode, int iBookID);
+    bool File_To_Blob(const QString& Filename, Dataset* dataset, const QString& BlobFeld);
+    bool Blob_To_File(const QString& Filename, Dataset* dataset, const QString& BlobFeld);
+    // Windows register these; the data module never includes a window header.
+    std::function<void()> onMediaInserted;          // media window active: details page, barcode field
+    std::function<bool()> readersShowInactive;      // readers window: "show inactive readers" ticked
+    std::function<void()> onMediatypeScrolled;      // settings window visible: refresh its type fields
+
+    // --- barcodes (barcodes.cpp) ---
+    static QString BerechnePruefziffer(const QString& Code);
+    void CreateBookBarcode();
+    void CreateBarcode();
+
+    // --- users and rights (login.cpp) ---
+    bool getUserRights(const QString& AUserName, const QString& APassword, bool ValidatePW, const QString& aGroup);
+    bool ResetAdminPasswords();
+
 Q_SIGNALS:
     void databaseOpened();
     void databaseClosed();

@@ -1,0 +1,5 @@
+#include "data/dmTamlo.h"
+
+void Tdmtamlo_sql::installRecordRules()
+{
+}
