@@ -1045,6 +1045,12 @@ void Connection::close()
         Q_EMIT disconnected();
 }
 
+void Connection::setLockTimeout(int seconds)
+{
+    m_params.lockTimeout = seconds;
+    d->lockTimeout = seconds;
+}
+
 bool Connection::isOpen() const
 {
     return d && d->att;

@@ -141,7 +141,7 @@ public:
     void close();                           // never throws
     bool isOpen() const;
     const ConnectParams& params() const { return m_params; }
-    void setLockTimeout(int seconds) { m_params.lockTimeout = seconds; }
+    void setLockTimeout(int seconds);
 
     // Creates a new database (UTF8) and leaves this connection attached to it.
     void createDatabase(const ConnectParams& params, int pageSize = 16384);

@@ -124,8 +124,8 @@ void Dataset::close()
 void Dataset::refresh()
 {
     ensureOpen();
-    if (isEditing())
-        post();
+    if (isEditing() && !post())
+        return;
     if (beforeRefresh)
         beforeRefresh(*this);
     QVariant key;
@@ -261,7 +261,8 @@ void Dataset::setCurrent(int row, bool fireScroll)
 bool Dataset::moveTo(int row)
 {
     ensureOpen();
-    checkBrowseMode();
+    if (!checkBrowseMode())
+        return false; // the row being edited was refused
     if (row < 0)
         return false;
     fetchUntil(row);
@@ -276,7 +277,8 @@ bool Dataset::moveTo(int row)
 void Dataset::first()
 {
     ensureOpen();
-    checkBrowseMode();
+    if (!checkBrowseMode())
+        return;
     if (m_rows.isEmpty())
         fetchMore(m_fetchBlock);
     m_bof = true;
@@ -287,7 +289,8 @@ void Dataset::first()
 void Dataset::last()
 {
     ensureOpen();
-    checkBrowseMode();
+    if (!checkBrowseMode())
+        return;
     fetchAll();
     m_eof = true;
     m_bof = m_rows.isEmpty();
@@ -297,7 +300,8 @@ void Dataset::last()
 bool Dataset::next()
 {
     ensureOpen();
-    checkBrowseMode();
+    if (!checkBrowseMode())
+        return false; // the row being edited was refused
     if (m_current < 0) {
         m_eof = true;
         return false;
@@ -316,7 +320,8 @@ bool Dataset::next()
 bool Dataset::prior()
 {
     ensureOpen();
-    checkBrowseMode();
+    if (!checkBrowseMode())
+        return false; // the row being edited was refused
     if (m_current <= 0) {
         m_bof = true;
         return false;
@@ -330,7 +335,8 @@ bool Dataset::prior()
 bool Dataset::locate(const QString& field, const QVariant& value, bool caseInsensitive)
 {
     ensureOpen();
-    checkBrowseMode();
+    if (!checkBrowseMode())
+        return false; // the row being edited was refused
     const int col = fieldIndex(field);
     if (col < 0)
         throw fieldNotFound(field, objectName());
@@ -516,7 +522,8 @@ void Dataset::edit()
 void Dataset::insert()
 {
     ensureOpen();
-    checkBrowseMode();
+    if (!checkBrowseMode())
+        return;
     if (m_readOnly)
         throw DbError(QStringLiteral("%1: Die Datenmenge kann nicht bearbeitet werden.").arg(objectName()));
     const int pos = m_current < 0 ? 0 : m_current;
@@ -536,7 +543,8 @@ void Dataset::insert()
 void Dataset::append()
 {
     ensureOpen();
-    checkBrowseMode();
+    if (!checkBrowseMode())
+        return;
     fetchAll();
     m_current = int(m_rows.size()) - 1;
     if (m_readOnly)

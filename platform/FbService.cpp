@@ -49,13 +49,11 @@ DbError toDbError(IStatus* status)
     const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(v)));
     long gds = 0;
     for (long c : codes) {
-        if (c == isc_random)
-            continue;
+        if (c == isc_random) continue;
         gds = c;
         break;
     }
-    if (!gds && !codes.isEmpty())
-        gds = codes.first();
+    if (!gds && !codes.isEmpty()) gds = codes.first();
     return DbError(QString::fromUtf8(buf).trimmed(), gds, sqlCode, QString::fromLatin1(state), codes);
 }
 
@@ -80,8 +78,7 @@ public:
                                                      spb->getBuffer(&st));
             spb->dispose();
         } catch (const FbException& e) {
-            if (spb)
-                spb->dispose();
+            if (spb) spb->dispose();
             DbError err = toDbError(e.getStatus());
             release();
             throw err;
@@ -120,14 +117,31 @@ quint16 readShort(const unsigned char* p)
     return quint16(isc_vax_integer(reinterpret_cast<const char*>(p), 2));
 }
 
+QString outputLine(const QByteArray& bytes)
+{
+    QString line = QString::fromUtf8(bytes);
+    while (!line.isEmpty() && line.back().isSpace())
+        line.chop(1);
+    return line;
+}
+
+// gfix reports what a mending validation found as an error status that starts
+// with "Summary of validation errors" (facility 3, message 24).
+constexpr long kValidationSummary = 335740952;
+
+// Lines that only a complete gbak run prints. gbak ends a restore from a
+// truncated file without an error status (it asks a terminal for the next
+// volume, finds none and quits), so the missing line is the only sign.
+const char* const kBackupDone = "closing file, committing, and finishing";
+const char* const kRestoreDone = "finishing, closing, and going home";
+
 } // namespace
 
 // ---------------------------------------------------------------- ServiceParams
 
 QString ServiceParams::serviceManager() const
 {
-    if (hostname.trimmed().isEmpty())
-        return QStringLiteral("service_mgr");
+    if (hostname.trimmed().isEmpty()) return QStringLiteral("service_mgr");
     const int p = port > 0 ? port : 3050;
     return QStringLiteral("inet://%1:%2/service_mgr").arg(hostname.trimmed()).arg(p);
 }
@@ -153,6 +167,8 @@ struct FbService::Spb
     unsigned options = 0;
     bool hasOptions = false;
     bool verbose = false;
+    // A line that must come for the run to count as complete.
+    const char* doneLine = nullptr;
 };
 
 FbService::FbService(const ServiceParams& params) : m_params(params)
@@ -163,18 +179,22 @@ FbService::FbService(const ServiceParams& params) : m_params(params)
 
 void FbService::run(const Spb& start, const LineCallback& onLine)
 {
+    bool done = !start.doneLine;
+    const auto emitLine = [&](const QString& line) {
+        if (!done && line.contains(QLatin1String(start.doneLine))) done = true;
+        if (onLine) onLine(line);
+    };
     Attached svc(m_params);
     Status st;
     try {
-        IXpbBuilder* spb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+        IXpbBuilder* spb =
+            master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
         try {
             spb->insertTag(&st, start.action);
             for (const auto& [tag, value] : start.strings)
                 spb->insertString(&st, tag, value.toUtf8().constData());
-            if (start.hasOptions)
-                spb->insertInt(&st, isc_spb_options, int(start.options));
-            if (start.verbose)
-                spb->insertTag(&st, isc_spb_verbose);
+            if (start.hasOptions) spb->insertInt(&st, isc_spb_options, int(start.options));
+            if (start.verbose) spb->insertTag(&st, isc_spb_verbose);
             svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
             spb->dispose();
         } catch (...) {
@@ -189,8 +209,7 @@ void FbService::run(const Spb& start, const LineCallback& onLine)
         unsigned char buf[16384];
         QByteArray partial;
         for (;;) {
-            if (m_idle)
-                m_idle();
+            if (m_idle) m_idle();
             svc->query(&st, sizeof send, send, sizeof receive, receive, sizeof buf, buf);
             bool more = false;
             const unsigned char* p = buf;
@@ -198,8 +217,7 @@ void FbService::run(const Spb& start, const LineCallback& onLine)
             while (p < end && *p != isc_info_end) {
                 const unsigned char item = *p++;
                 if (item == isc_info_svc_line) {
-                    if (p + 2 > end)
-                        break;
+                    if (p + 2 > end) break;
                     const quint16 len = readShort(p);
                     p += 2;
                     if (len > 0) {
@@ -208,8 +226,7 @@ void FbService::run(const Spb& start, const LineCallback& onLine)
                     }
                     p += len;
                     if (len > 0 && (p >= end || *p != isc_info_truncated)) {
-                        if (onLine)
-                            onLine(QString::fromUtf8(partial).trimmed());
+                        emitLine(outputLine(partial));
                         partial.clear();
                     }
                 } else if (item == isc_info_truncated || item == isc_info_svc_timeout ||
@@ -219,13 +236,31 @@ void FbService::run(const Spb& start, const LineCallback& onLine)
                     break; // unknown item: its length is unknown too
                 }
             }
-            if (!more)
-                break;
+            if (!more) break;
         }
-        if (!partial.isEmpty() && onLine)
-            onLine(QString::fromUtf8(partial).trimmed());
+        if (!partial.isEmpty()) emitLine(outputLine(partial));
     } catch (const FbException& e) {
-        throw toDbError(e.getStatus());
+        DbError err = toDbError(e.getStatus());
+        if (start.action == isc_action_svc_repair && err.gdsCode() == kValidationSummary) {
+            // Errors found (and mended): that is the repair's result, not its failure.
+            for (QString line : err.message().split('\n')) {
+                if (line.startsWith('-')) line.remove(0, 1);
+                line = line.simplified();
+                if (!line.isEmpty() && onLine) onLine(line);
+            }
+            return;
+        }
+        throw err;
+    }
+    if (!done) {
+        const QString file = start.strings.value(start.action == isc_action_svc_backup ? 1 : 0).second;
+        if (start.action == isc_action_svc_restore)
+            throw DbError(
+                QStringLiteral("Die Wiederherstellung aus \"%1\" brach vorzeitig ab: die Datensicherung ist "
+                               "unvollständig oder beschädigt. Die Zieldatenbank ist unvollständig.")
+                    .arg(file),
+                isc_gbak_unexp_eof, 0, {}, {isc_gbak_unexp_eof});
+        throw DbError(QStringLiteral("Die Datensicherung nach \"%1\" brach vorzeitig ab.").arg(file));
     }
 }
 
@@ -235,6 +270,7 @@ void FbService::backup(const QString& database, const QString& backupFile, const
     s.action = isc_action_svc_backup;
     s.strings = {{isc_spb_dbname, database}, {isc_spb_bkp_file, backupFile}};
     s.verbose = true;
+    s.doneLine = kBackupDone;
     run(s, onLine);
 }
 
@@ -247,6 +283,7 @@ void FbService::restore(const QString& backupFile, const QString& database, bool
     s.options = replace ? isc_spb_res_replace : isc_spb_res_create;
     s.hasOptions = true;
     s.verbose = true;
+    s.doneLine = kRestoreDone;
     run(s, onLine);
 }
 
@@ -255,7 +292,7 @@ void FbService::repair(const QString& database, const LineCallback& onLine)
     Spb s;
     s.action = isc_action_svc_repair;
     s.strings = {{isc_spb_dbname, database}};
-    s.options = isc_spb_rpr_validate_db | isc_spb_rpr_full | isc_spb_rpr_mend_db;
+    s.options = isc_spb_rpr_mend_db | isc_spb_rpr_full;
     s.hasOptions = true;
     run(s, onLine);
 }
@@ -289,8 +326,7 @@ QString FbService::serverVersion()
     } catch (const FbException& e) {
         throw toDbError(e.getStatus());
     }
-    if (buf[0] != isc_info_svc_server_version)
-        return {};
+    if (buf[0] != isc_info_svc_server_version) return {};
     const quint16 len = readShort(buf + 1);
     return QString::fromUtf8(reinterpret_cast<const char*>(buf + 3), qMin<int>(len, int(sizeof buf) - 3));
 }

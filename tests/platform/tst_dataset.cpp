@@ -164,6 +164,11 @@ private Q_SLOTS:
         ds->setValue("NAME", QString());
         QVERIFY(!ds->post());
         QCOMPARE(ds->state(), Dataset::Edit);
+        // Moving on would post: refused, the row stays where it is.
+        QVERIFY(!ds->next());
+        QVERIFY(!ds->moveTo(1));
+        QCOMPARE(ds->currentRow(), 0);
+        QCOMPARE(ds->state(), Dataset::Edit);
         QCOMPARE(conn.scalar(QStringLiteral("select NAME from ITEMS where ID = 1")).toString(),
                  QStringLiteral("Titel 00001"));
         ds->cancel();

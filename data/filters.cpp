@@ -1,0 +1,256 @@
+// Search filters and sort orders of the list windows, media-type lookups.
+//
+// A search text is data: it reaches the database as a bound parameter (LIKE
+// patterns escaped with "\"), so an apostrophe, "%" or "--" finds what it says.
+// Only the extended search takes a where-condition the user built on purpose.
+
+#include "data/datasets.h"
+#include "data/dmTamlo.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+// Upper case as the engine's UPPER() does it: one character for one (simple
+// mapping), so that "ß" stays "ß" and still matches upper(column).
+QString sqlUpper(const QString& text)
+{
+    QString r = text;
+    for (QChar& c : r)
+        c = c.toUpper();
+    return r;
+}
+
+// "%text%" for LIKE ... escape '\'
+QString containsPattern(const QString& text)
+{
+    return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
+}
+
+// A parameter is typed like the column it is compared with; the cast keeps a
+// search text longer than a short column (barcode, ISBN, short name) from
+// failing with a truncation error.
+const QString kLike = QStringLiteral(" like cast(:F as varchar(8000)) escape '\\'");
+const QString kEqualsText = QStringLiteral(" = cast(:T as varchar(8000))");
+
+// The media search: marker of the media window's "only marked media" choice.
+const QString kMarkedSuffix = QStringLiteral("#!#");
+
+} // namespace
+
+void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const QString& theTable, const QString& theFilter)
+{
+    // (There is no busy cursor on our connection to switch off.)
+    const QString filter = theTable == QLatin1String("BookExtSearch") ? theFilter : sqlUpper(theFilter);
+
+    if (theTable == QLatin1String("Author")) {
+        theDataset->setSQL(SharedSql::authorsBase() + QStringLiteral(" where upper(LastName)") + kLike +
+                           QStringLiteral(" order by Lastname"));
+        theDataset->clearParams();
+        theDataset->setParam(QStringLiteral("F"), containsPattern(filter));
+        theDataset->open();
+        // last and first: the whole result is fetched
+        theDataset->last();
+        theDataset->first();
+    } else if (theTable == QLatin1String("Publisher")) {
+        theDataset->setSQL(SharedSql::publishersBase() + QStringLiteral(" where upper(Name)") + kLike +
+                           QStringLiteral(" order by name"));
+        theDataset->clearParams();
+        theDataset->setParam(QStringLiteral("F"), containsPattern(filter));
+        theDataset->open();
+        theDataset->last();
+        theDataset->first();
+    } else if (theTable == QLatin1String("Reader")) {
+        theDataset->close();
+        QStringList sql;
+        sql << SharedSql::readersBase() +
+                   QStringLiteral(" where upper(coalesce(Barcode,'') || coalesce(LastName,'') "
+                                  "||coalesce(firstname,'')||coalesce(username,''))") +
+                   kLike;
+        if (!(readersShowInactive && readersShowInactive())) sql << QStringLiteral("AND active=1");
+        if (fSortOrderReaders.isEmpty()) fSortOrderReaders = QStringLiteral("Lastname");
+        sql << QStringLiteral("ORDER BY ") + fSortOrderReaders;
+        theDataset->setSQL(sql.join(QLatin1Char('\n')));
+        theDataset->clearParams();
+        theDataset->setParam(QStringLiteral("F"), containsPattern(filter));
+        theDataset->open();
+        theDataset->last();
+        theDataset->first();
+    } else if (theTable == QLatin1String("Book")) {
+        // The media window appends "#!#1" (only marked media) or "#!#0".
+        QString text = filter;
+        QString marked;
+        const qsizetype at = filter.lastIndexOf(kMarkedSuffix);
+        if (at >= 0) {
+            text = filter.left(at);
+            marked = filter.mid(at + kMarkedSuffix.size());
+        }
+        QStringList sql;
+        bool onlyMarked = false;
+        theDataset->clearParams();
+        if (text == QLatin1String("#CLASSOVERFLOW#")) {
+            sql << SharedSql::booksClassOverflowBase();
+        } else {
+            onlyMarked = marked == QLatin1String("1");
+            sql << SharedSql::booksBase() << QStringLiteral("where");
+            if (onlyMarked) sql << QStringLiteral("PMARK = 1 AND");
+            sql << QStringLiteral("(");
+            sql << QStringLiteral("   %1").arg(QStringLiteral("upper(Title)"), -20) + kLike;
+            for (const char* column :
+                 {"SubTitle", "SubTitle2", "Keywords", "subject", "rlabel", "inventoryNo", "Freetext1",
+                  "Freetext2", "Freetext3", "Freetext4", "Freetext5", "Authorname", "Publishername"})
+                sql << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)),
+                                                   -20) +
+                           kLike;
+            // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
+            sql << QStringLiteral("OR %1").arg(QStringLiteral("barcode"), -20) + kEqualsText;
+            sql << QStringLiteral("OR %1").arg(QStringLiteral("ISBN"), -20) + kEqualsText;
+            sql << QStringLiteral(")");
+            theDataset->setParam(QStringLiteral("F"), containsPattern(text));
+            theDataset->setParam(QStringLiteral("T"), text);
+        }
+        if (fSortOrderBooks.isEmpty() || onlyMarked) fSortOrderBooks = QStringLiteral("BARCODE");
+        if (fSortOrderBooks == QLatin1String("NONE"))
+            sql << QStringLiteral("ORDER BY ID DESC");
+        else
+            sql << QStringLiteral("ORDER BY ") + fSortOrderBooks;
+        theDataset->setSQL(sql.join(QLatin1Char('\n')));
+        theDataset->open();
+        theDataset->first();
+    } else if (theTable == QLatin1String("BookExtSearch")) {
+        // A condition the user built in the extended search: run as written.
+        if (fSortOrderBooks.isEmpty()) fSortOrderBooks = QStringLiteral("BARCODE");
+        // "-keine-" is no column: ordered by ID descending as in the plain search.
+        const QString order =
+            fSortOrderBooks == QLatin1String("NONE") ? QStringLiteral("ID DESC") : fSortOrderBooks;
+        theDataset->clearParams();
+        theDataset->setSQL(SharedSql::booksBase() + QStringLiteral("\nwhere ") + filter +
+                           QStringLiteral("\nORDER BY ") + order);
+        theDataset->open();
+        theDataset->first();
+    }
+}
+
+void Tdmtamlo_sql::LoescheFilter(Dataset* theDataset, const QString& theTable)
+{
+    QString sql;
+    if (theTable == QLatin1String("Author"))
+        sql = SharedSql::authorsBase() + QStringLiteral(" order by lastname");
+    else if (theTable == QLatin1String("Publisher"))
+        sql = SharedSql::publishersBase() + QStringLiteral(" order by name");
+    else if (theTable == QLatin1String("Reader"))
+        sql = SharedSql::readersBase() + QStringLiteral(" where r.active=1");
+    else if (theTable == QLatin1String("Book"))
+        sql = SharedSql::booksBase();
+    else
+        return;
+    theDataset->setSQL(sql);
+    theDataset->clearParams();
+    theDataset->open();
+}
+
+void Tdmtamlo_sql::setSortOrderBooks(int SortOrder)
+{
+    const QString& D = fSortOrderDirectionBooks;
+    const QString& C = fCollation;
+    switch (SortOrder) {
+    case 0:
+        fSortOrderBooks = QStringLiteral("Title ") + C + D;
+        break;
+    case 1:
+        fSortOrderBooks = QStringLiteral("SubTitle ") + C + D;
+        break;
+    case 2:
+        fSortOrderBooks = QStringLiteral("Barcode") + D;
+        break;
+    case 3:
+        fSortOrderBooks = QStringLiteral("ISBN") + D;
+        break;
+    case 4:
+        fSortOrderBooks = QStringLiteral("Authorname ") + C + D;
+        break;
+    case 5:
+        fSortOrderBooks = QStringLiteral("Publishername ") + C + D;
+        break;
+    case 6:
+        fSortOrderBooks = QStringLiteral("InventoryNo") + D;
+        break;
+    case 7:
+        fSortOrderBooks = QStringLiteral("RLabel") + D;
+        break;
+    case 8:
+        fSortOrderBooks = QStringLiteral("Mediatype") + D;
+        break;
+    case 9:
+        fSortOrderBooks = QStringLiteral("Antolin_Numread") + D;
+        break;
+    case 10:
+        fSortOrderBooks = QStringLiteral("CreateDate") + D;
+        break;
+    case 11:
+        fSortOrderBooks = QStringLiteral("NONE");
+        break; // ordered by ID descending
+    default:
+        break;
+    }
+}
+
+void Tdmtamlo_sql::setSortOrderReaders(int SortOrder)
+{
+    const QString& D = fSortOrderDirectionReaders;
+    const QString& C = fCollation;
+    const QString L = QStringLiteral(",Lastname ") + C + D + QStringLiteral(",Firstname ") + C + D;
+    switch (SortOrder) {
+    case 0:
+        fSortOrderReaders = QStringLiteral("Lastname ") + C + D + QStringLiteral(", Firstname ") + C + D;
+        break;
+    case 1:
+        fSortOrderReaders = QStringLiteral("Class, upper(coalesce(Class_prefix,''))||coalesce(class,'')||"
+                                           "upper(coalesce(class_suffix,''))") +
+                            D + L;
+        break;
+    case 2:
+        fSortOrderReaders = QStringLiteral("ZIP ") + D + L;
+        break;
+    case 3:
+        fSortOrderReaders = QStringLiteral("Barcode") + D;
+        break;
+    // pupil numbers sort numerically when left-filled with zeros
+    case 4:
+        fSortOrderReaders = QStringLiteral("lpad(student_number,50,'0')") + D;
+        break;
+    default:
+        break;
+    }
+}
+
+QString Tdmtamlo_sql::GetMediatypeNameByID(int id)
+{
+    const ResultSet r = ZConnection1->select(
+        QStringLiteral("Select Description from mediatypes where id=:ID"), {{QStringLiteral("ID"), id}});
+    return r.isEmpty() ? QString() : r.value(0, 0).toString();
+}
+
+int Tdmtamlo_sql::GetTypeByName(const QString& strName)
+{
+    const QString N = sqlUpper(strName);
+    const SqlParams params{{QStringLiteral("F"), containsPattern(N)}};
+    ResultSet r = ZConnection1->select(QStringLiteral("Select id as ID from mediatypes where\n"
+                                                      "(\n"
+                                                      "(upper(Description)") +
+                                           kLike + QStringLiteral(")\nOR\n(upper(Keyname)") + kLike +
+                                           QStringLiteral(")\nOR\n(upper(lookupstrings)") + kLike +
+                                           QStringLiteral(")\n)"),
+                                       params);
+    if (r.isEmpty())
+        r = ZConnection1->select(QStringLiteral("Select id as ID from mediatypes where isDefault = 1"));
+    if (r.isEmpty()) {
+        r = ZConnection1->select(QStringLiteral("Select id as ID from mediatypes where description ='Buch'"));
+        Dialogs::instance().showMessage(
+            QStringLiteral(
+                "Der Medientyp %1 wurde nicht gefunden und es ist kein Satndard definiert.\n\rBitte öffnen "
+                "Sie Datei - Einstellungen und schalten bei dem gewünschten Standard-Medientyp das "
+                "Häkchen ein")
+                .arg(N));
+    }
+    return r.isEmpty() ? 0 : r.value(0, 0).toInt();
+}
