@@ -63,6 +63,11 @@ int main(int argc, char* argv[])
         if (QScreen* screen = QGuiApplication::primaryScreen())
             mainWindow->move(screen->availableGeometry().center() - mainWindow->rect().center());
         mainWindow->show();
+        // 5.3 login and tips
+        mainWindow->checkLogin();
+        if (dm.fTermination)
+            return 0;
+        mainWindow->showTips();
     } else if (dm.fSelectDB == 1) {
         // 6. only the connection parameters
         params = std::make_unique<TfSetDBParams>(dm);

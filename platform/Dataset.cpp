@@ -124,10 +124,12 @@ void Dataset::close()
 void Dataset::refresh()
 {
     ensureOpen();
-    if (isEditing() && !post())
-        return;
+    if (isEditing())
+        post(); // a refused post leaves the row in edit
     if (beforeRefresh)
         beforeRefresh(*this);
+    if (isEditing())
+        return; // still not saved: keep it rather than read it away
     QVariant key;
     const int keyCol = fieldIndex(m_keyField);
     if (keyCol >= 0 && m_current >= 0)

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+// The figures of the hot paths. Each figure lives in its own file and
+// registers itself; `tamlo_bench all` takes them in the order of their rank,
+// `tamlo_bench <name>` takes one. Figures print what they measure; they are
+// not tests and have no limits to pass.
+namespace Bench {
+
+// Timings of repeated runs, in milliseconds.
+class Samples
+{
+public:
+    void add(double ms) { m_ms.append(ms); }
+    int count() const { return int(m_ms.size()); }
+    bool isEmpty() const { return m_ms.isEmpty(); }
+    double min() const;
+    double median() const;
+    double max() const;
+    const QVector<double>& values() const { return m_ms; }
+
+private:
+    QVector<double> m_ms;
+};
+
+double msSince(const QElapsedTimer& timer);
+// "412.3 ms", "12.41 s"
+QString formatMs(double ms);
+
+// What every figure is given.
+struct FigureContext
+{
+    QString database;  // the library file
+    int runs = 5;      // warm repetitions
+    int coldRuns = 3;  // cold repetitions, each in a fresh process
+};
+
+// Lines of the figures, printed as they come and again as a summary at the
+// end of `all`.
+class Report
+{
+public:
+    static Report& instance();
+    void add(const QString& figure, const QString& label, const Samples& samples, const QString& note = {});
+    // A line that is printed but not summarised (breakdowns, counts).
+    void detail(const QString& figure, const QString& text);
+    void printSummary() const;
+
+private:
+    struct Line
+    {
+        QString figure, label, note;
+        Samples samples;
+    };
+    QVector<Line> m_lines;
+};
+
+struct Figure
+{
+    QString name;
+    int rank = 0; // order in `all`
+    QString description;
+    // false: the figure could not be taken (the reason is printed).
+    std::function<bool(const FigureContext&)> run;
+    bool hidden = false; // helpers the figures start in child processes
+};
+
+// Called from a static initialiser of the figure's file:
+//   static const bool registered = Bench::registerFigure({...});
+bool registerFigure(Figure figure);
+// The visible figures by rank.
+QVector<Figure> figures();
+const Figure* findFigure(const QString& name);
+
+} // namespace Bench
