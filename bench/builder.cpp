@@ -49,16 +49,13 @@ public:
     BatchWriter(Connection& connection, int batch) : m_conn(connection), m_batch(batch) {}
     ~BatchWriter()
     {
-        if (m_tra)
-            m_tra->rollback();
+        if (m_tra) m_tra->rollback();
     }
     void execute(const QString& sql, const SqlParams& params)
     {
-        if (!m_tra)
-            m_tra.emplace(m_conn.beginTransaction());
+        if (!m_tra) m_tra.emplace(m_conn.beginTransaction());
         m_tra->execute(sql, params);
-        if (++m_rows % m_batch == 0)
-            commit();
+        if (++m_rows % m_batch == 0) commit();
     }
     void commit()
     {
@@ -93,8 +90,7 @@ public:
         else
             line += QString(15, QChar(' '));
         line += QStringLiteral("%1").arg(formatMs(ms), 11);
-        if (rows > 0 && ms > 0)
-            line += QStringLiteral("  %1 rows/s").arg(qint64(rows * 1000.0 / ms), 8);
+        if (rows > 0 && ms > 0) line += QStringLiteral("  %1 rows/s").arg(qint64(rows * 1000.0 / ms), 8);
         out() << line << Qt::endl;
         m_timer.start();
     }
@@ -108,8 +104,8 @@ private:
 MediaTypes readMediaTypes(Connection& conn)
 {
     MediaTypes types;
-    const ResultSet rs =
-        conn.select(QStringLiteral("select ID, KEYNAME, MAXPERIOD, EXTENDPERIOD from MEDIATYPES order by ID"));
+    const ResultSet rs = conn.select(
+        QStringLiteral("select ID, KEYNAME, MAXPERIOD, EXTENDPERIOD from MEDIATYPES order by ID"));
     auto find = [&](const QString& key) {
         for (int i = 0; i < rs.size(); ++i)
             if (rs.value(i, QStringLiteral("KEYNAME")).toString() == key)
@@ -128,8 +124,9 @@ MediaTypes readMediaTypes(Connection& conn)
 
 const QStringList& loadedTables()
 {
-    static const QStringList t = {QStringLiteral("PUBLISHERS"), QStringLiteral("AUTHORS"), QStringLiteral("READERS"),
-                                  QStringLiteral("BOOKS"), QStringLiteral("PROTOCOL")};
+    static const QStringList t = {QStringLiteral("PUBLISHERS"), QStringLiteral("AUTHORS"),
+                                  QStringLiteral("READERS"), QStringLiteral("BOOKS"),
+                                  QStringLiteral("PROTOCOL")};
     return t;
 }
 
@@ -138,30 +135,31 @@ void toggleIndices(Connection& conn, const QString& state)
     // ALTER INDEX needs the tables free of prepared statements of ours.
     conn.clearStatementCache();
     for (const QString& table : loadedTables())
-        conn.callProcedure(QStringLiteral("P_TOGGLEINDICES"), {{QStringLiteral("P_TABLENAME"), table},
-                                                               {QStringLiteral("P_TYPE"), state}});
+        conn.callProcedure(QStringLiteral("P_TOGGLEINDICES"),
+                           {{QStringLiteral("P_TABLENAME"), table}, {QStringLiteral("P_TYPE"), state}});
     conn.clearStatementCache();
 }
 
 void writeSettings(Connection& conn, const Library& lib)
 {
-    conn.execute(QStringLiteral("update SETTINGS set LIBRARYNAME = :NAME, ZIP = :ZIP, CITY = :CITY, STREET = :STREET, "
-                                "PHONE = :PHONE, EMAIL = :EMAIL, MAXCLASS = :MAXCLASS, MAXBOOKS = :MAXBOOKS, "
-                                "RES_TIME = :RES, SCHOOLPERIODSTART = :SYSTART, SCHOOLPERIODEND = :SYEND, "
-                                "SCHOOLBOOKRETURNDATE = :SBRETURN, INV_YEAR = :YEAR where ID = 1"),
-                 {{QStringLiteral("NAME"), QStringLiteral("Schulbücherei Gymnasium am Lindenberg")},
-                  {QStringLiteral("ZIP"), QStringLiteral("79312")},
-                  {QStringLiteral("CITY"), QStringLiteral("Lindenau")},
-                  {QStringLiteral("STREET"), QStringLiteral("Schulstraße 12")},
-                  {QStringLiteral("PHONE"), QStringLiteral("07641 93310")},
-                  {QStringLiteral("EMAIL"), QStringLiteral("bibliothek@schule.example.org")},
-                  {QStringLiteral("MAXCLASS"), kMaxClass},
-                  {QStringLiteral("MAXBOOKS"), kMaxBooks},
-                  {QStringLiteral("RES"), kReservationDays},
-                  {QStringLiteral("SYSTART"), lib.schoolYear.start},
-                  {QStringLiteral("SYEND"), lib.schoolYear.end},
-                  {QStringLiteral("SBRETURN"), lib.schoolYear.bookReturn},
-                  {QStringLiteral("YEAR"), lib.today.year()}});
+    conn.execute(
+        QStringLiteral("update SETTINGS set LIBRARYNAME = :NAME, ZIP = :ZIP, CITY = :CITY, STREET = :STREET, "
+                       "PHONE = :PHONE, EMAIL = :EMAIL, MAXCLASS = :MAXCLASS, MAXBOOKS = :MAXBOOKS, "
+                       "RES_TIME = :RES, SCHOOLPERIODSTART = :SYSTART, SCHOOLPERIODEND = :SYEND, "
+                       "SCHOOLBOOKRETURNDATE = :SBRETURN, INV_YEAR = :YEAR where ID = 1"),
+        {{QStringLiteral("NAME"), QStringLiteral("Schulbücherei Gymnasium am Lindenberg")},
+         {QStringLiteral("ZIP"), QStringLiteral("79312")},
+         {QStringLiteral("CITY"), QStringLiteral("Lindenau")},
+         {QStringLiteral("STREET"), QStringLiteral("Schulstraße 12")},
+         {QStringLiteral("PHONE"), QStringLiteral("07641 93310")},
+         {QStringLiteral("EMAIL"), QStringLiteral("bibliothek@schule.example.org")},
+         {QStringLiteral("MAXCLASS"), kMaxClass},
+         {QStringLiteral("MAXBOOKS"), kMaxBooks},
+         {QStringLiteral("RES"), kReservationDays},
+         {QStringLiteral("SYSTART"), lib.schoolYear.start},
+         {QStringLiteral("SYEND"), lib.schoolYear.end},
+         {QStringLiteral("SBRETURN"), lib.schoolYear.bookReturn},
+         {QStringLiteral("YEAR"), lib.today.year()}});
 }
 
 int writePublishers(Connection& conn, const Library& lib)
@@ -187,9 +185,9 @@ int writePublishers(Connection& conn, const Library& lib)
 
 int writeAuthors(Connection& conn, const Library& lib)
 {
-    const QString sql =
-        QStringLiteral("insert into AUTHORS (ID, MANDANT, LASTNAME, FIRSTNAME, CHECKED, CREATEDATE, CREATEUSER, "
-                       "UPDATEDATE, UPDATEUSER) values (:ID, 1, :LN, :FN, 0, :CD, 1, :CD, 1)");
+    const QString sql = QStringLiteral(
+        "insert into AUTHORS (ID, MANDANT, LASTNAME, FIRSTNAME, CHECKED, CREATEDATE, CREATEUSER, "
+        "UPDATEDATE, UPDATEUSER) values (:ID, 1, :LN, :FN, 0, :CD, 1, :CD, 1)");
     const QDate created = lib.today.addYears(-18);
     BatchWriter w(conn, kBatch);
     for (const Author& a : lib.authors)
@@ -206,7 +204,8 @@ int writeReaders(Connection& conn, const Library& lib)
     const QString sql = QStringLiteral(
         "insert into READERS (ID, MANDANT, BARCODE, LASTNAME, FIRSTNAME, SALUTATION, SEX, BIRTHDATE, CLASS, "
         "CLASS_SUFFIX, STUDENT_NUMBER, ZIP, CITY, STREET, PHONE, EMAIL, B_CHECKED, B_MAXTITLES, USERGROUP, "
-        "USERNAME, ACTIVE, CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) values (:ID, 1, :BARCODE, :LN, :FN, "
+        "USERNAME, ACTIVE, CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) values (:ID, 1, :BARCODE, :LN, "
+        ":FN, "
         ":SAL, :SEX, :BIRTH, :CLASS, :SUFFIX, :STUDENTNO, :ZIP, :CITY, :STREET, :PHONE, :EMAIL, 0, 0, :GRP, "
         ":USERNAME, :ACTIVE, :CD, :CU, :CD, :CU)");
     BatchWriter w(conn, kBatch);
@@ -238,12 +237,16 @@ int writeReaders(Connection& conn, const Library& lib)
 int writeMedia(Connection& conn, const Library& lib)
 {
     const QString sql = QStringLiteral(
-        "insert into BOOKS (ID, MANDANT, AUTHORID, PUBLISHERID, READERID, TITLE, SUBTITLE, INVENTORYNO, BARCODE, "
-        "ISBN, ISBN_SHORT, EDITION, PUBLISHINGDATE, CHECKED, KEYWORDS, SUBJECT, FLAGS, ISSCHOOLBOOK, SB_USECLASS, "
+        "insert into BOOKS (ID, MANDANT, AUTHORID, PUBLISHERID, READERID, TITLE, SUBTITLE, INVENTORYNO, "
+        "BARCODE, "
+        "ISBN, ISBN_SHORT, EDITION, PUBLISHINGDATE, CHECKED, KEYWORDS, SUBJECT, FLAGS, ISSCHOOLBOOK, "
+        "SB_USECLASS, "
         "SB_CLASS_FROM, SB_CLASS_TO, READERSAGE, RLABEL, MEDIATYPE, REVIEW, DATE_OUT, DATE_BACK, "
         "RESERVED_READERID, RESERVED_FROM, RESERVED_UNTIL, RESERVED_MAILSENT, PMARK, ANTOLIN, DELISTED, "
-        "PRINT_LABEL, BOOKAPI, PRICE, CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) values (:ID, 1, :AUTHOR, "
-        ":PUBLISHER, :READER, :TITLE, :SUBTITLE, :INVNO, :BARCODE, :ISBN, :ISBN_SHORT, :EDITION, :PUBDATE, 0, "
+        "PRINT_LABEL, BOOKAPI, PRICE, CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) values (:ID, 1, "
+        ":AUTHOR, "
+        ":PUBLISHER, :READER, :TITLE, :SUBTITLE, :INVNO, :BARCODE, :ISBN, :ISBN_SHORT, :EDITION, :PUBDATE, "
+        "0, "
         ":KEYWORDS, :SUBJECT, 0, :SB, :SBUSE, :SBFROM, :SBTO, :AGE, :RLABEL, :MTYPE, :REVIEW, :OUT, :BACK, "
         ":RESREADER, :RESFROM, :RESUNTIL, :RESMAIL, 0, 0, :DELISTED, 0, 0, :PRICE, :CD, :CU, :UD, :CU)");
     BatchWriter w(conn, kBatch);
@@ -292,17 +295,20 @@ int writeCoAuthors(Connection& conn, const Library& lib)
     int next = 0;
     for (const Medium& m : lib.media)
         for (int author : m.coAuthors)
-            w.execute(sql, {{QStringLiteral("ID"), ++next}, {QStringLiteral("M"), m.id}, {QStringLiteral("S"), author}});
+            w.execute(
+                sql,
+                {{QStringLiteral("ID"), ++next}, {QStringLiteral("M"), m.id}, {QStringLiteral("S"), author}});
     w.commit();
     return w.rows();
 }
 
 int writeLoans(Connection& conn, const Library& lib)
 {
-    const QString sql = QStringLiteral(
-        "insert into PROTOCOL (ID, BOOKID, READERID, DATE_OUT, DATE_BACK_EXPECTED, DATE_BACK, STATUS, MANDANT, "
-        "CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) values (:ID, :BOOK, :READER, :OUT, :DUE, :BACK, :STATUS, "
-        "1, :OUT, :USER, :UD, :USER)");
+    const QString sql = QStringLiteral("insert into PROTOCOL (ID, BOOKID, READERID, DATE_OUT, "
+                                       "DATE_BACK_EXPECTED, DATE_BACK, STATUS, MANDANT, "
+                                       "CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) values (:ID, :BOOK, "
+                                       ":READER, :OUT, :DUE, :BACK, :STATUS, "
+                                       "1, :OUT, :USER, :UD, :USER)");
     BatchWriter w(conn, kBatch);
     for (const Loan& l : lib.loans)
         w.execute(sql, {{QStringLiteral("ID"), l.id},
@@ -331,7 +337,8 @@ bool buildLibrary(const BuildOptions& options)
                  .arg(options.size.readers)
                  .arg(options.size.loans)
                  .arg(options.size.seed)
-                 .arg(options.toggleIndices ? QStringLiteral("off during the load") : QStringLiteral("kept on"))
+                 .arg(options.toggleIndices ? QStringLiteral("off during the load")
+                                            : QStringLiteral("kept on"))
           << Qt::endl;
     out() << QStringLiteral("  forced writes %1")
                  .arg(options.asyncLoad ? QStringLiteral("off during the load") : QStringLiteral("kept on"))
@@ -339,7 +346,8 @@ bool buildLibrary(const BuildOptions& options)
 
     const QString empty = Paths::emptyDatabase();
     if (!QFile::exists(empty)) {
-        out() << QStringLiteral("build: the empty database %1 is missing (build the target tamlo_empty_db)").arg(empty)
+        out() << QStringLiteral("build: the empty database %1 is missing (build the target tamlo_empty_db)")
+                     .arg(empty)
               << Qt::endl;
         return false;
     }
@@ -354,10 +362,9 @@ bool buildLibrary(const BuildOptions& options)
         QFile::remove(work);
         if (!QFile::copy(empty, work))
             throw std::runtime_error(("cannot copy the empty database to " + work).toStdString());
-        QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                        QFileDevice::WriteGroup);
-        if (options.asyncLoad)
-            setForcedWrites(work, false);
+        QFile::setPermissions(work, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ReadGroup | QFileDevice::WriteGroup);
+        if (options.asyncLoad) setForcedWrites(work, false);
         steps.done(QStringLiteral("copy empty database"));
 
         Connection conn;
@@ -371,9 +378,9 @@ bool buildLibrary(const BuildOptions& options)
         steps.done(QStringLiteral("generate in memory"));
 
         writeSettings(conn, lib);
-        if (options.toggleIndices)
-            toggleIndices(conn, QStringLiteral("INACTIVE"));
-        steps.done(options.toggleIndices ? QStringLiteral("settings, indices off") : QStringLiteral("settings"));
+        if (options.toggleIndices) toggleIndices(conn, QStringLiteral("INACTIVE"));
+        steps.done(options.toggleIndices ? QStringLiteral("settings, indices off")
+                                         : QStringLiteral("settings"));
 
         steps.done(QStringLiteral("publishers"), writePublishers(conn, lib));
         steps.done(QStringLiteral("authors"), writeAuthors(conn, lib));
@@ -389,8 +396,9 @@ bool buildLibrary(const BuildOptions& options)
         conn.callProcedure(QStringLiteral("P_SYNC_GENERATORS"));
         conn.setGenerator(QStringLiteral("INVNO_GEN"), lib.media.size());
         steps.done(QStringLiteral("sequences"));
-        out() << QStringLiteral("  %1 open loans, %2 titles with \"%3\", highest media code %4, %5 media with "
-                                "another code")
+        out() << QStringLiteral(
+                     "  %1 open loans, %2 titles with \"%3\", highest media code %4, %5 media with "
+                     "another code")
                      .arg(lib.openLoans)
                      .arg(lib.searchHits)
                      .arg(searchWord())
@@ -404,8 +412,7 @@ bool buildLibrary(const BuildOptions& options)
                   << Qt::endl;
 
         conn.close();
-        if (options.asyncLoad)
-            setForcedWrites(work, true);
+        if (options.asyncLoad) setForcedWrites(work, true);
         steps.done(QStringLiteral("close"));
         verified = verifyLibrary(work);
         steps.done(QStringLiteral("verify"));
@@ -433,8 +440,9 @@ bool buildLibrary(const BuildOptions& options)
         return false;
     }
     QFileInfo info(file);
-    out() << QStringLiteral("build: %1 ready, %2 MB").arg(file).arg(info.size() / (1024.0 * 1024.0), 0, 'f', 1)
-          << Qt::endl;
+    out()
+        << QStringLiteral("build: %1 ready, %2 MB").arg(file).arg(info.size() / (1024.0 * 1024.0), 0, 'f', 1)
+        << Qt::endl;
     return true;
 }
 

@@ -1,30 +1,12 @@
 #include "bench/codes.h"
 
-namespace BenchCodes {
+#include "data/dmTamlo.h"
 
-int ean13CheckDigit(const QString& body12)
-{
-    int sum = 0;
-    for (int i = 0; i < 12; ++i) {
-        const int digit = body12.at(i).digitValue();
-        sum += (i % 2 == 0) ? digit : 3 * digit;
-    }
-    return (10 - sum % 10) % 10;
-}
+namespace BenchCodes {
 
 QString ean13(const QString& body12)
 {
-    return body12 + QString::number(ean13CheckDigit(body12));
-}
-
-bool isValidEan13(const QString& code)
-{
-    if (code.size() != 13)
-        return false;
-    for (QChar c : code)
-        if (!c.isDigit())
-            return false;
-    return code.at(12).digitValue() == ean13CheckDigit(code);
+    return Tdmtamlo_sql::BerechnePruefziffer(body12);
 }
 
 QChar isbn10CheckChar(const QString& body9)
@@ -40,8 +22,7 @@ bool isValidIsbn10(const QString& code)
 {
     // Checked the other way round than it is made: the weighted sum over all
     // ten characters (X = 10) must be divisible by 11.
-    if (code.size() != 10)
-        return false;
+    if (code.size() != 10) return false;
     int sum = 0;
     for (int i = 0; i < 10; ++i) {
         const QChar c = code.at(i);
@@ -59,8 +40,7 @@ bool isValidIsbn10(const QString& code)
 
 QString isbn13To10(const QString& isbn13)
 {
-    if (isbn13.size() != 13 || !isbn13.startsWith(QLatin1String("978")))
-        return {};
+    if (isbn13.size() != 13 || !isbn13.startsWith(QLatin1String("978"))) return {};
     const QString body = isbn13.mid(3, 9);
     return body + isbn10CheckChar(body);
 }

@@ -2,16 +2,12 @@
 
 #include <QString>
 
-// Check digits of the codes the benchmark library carries. The data module's
-// BerechnePruefziffer computes the same EAN-13 digit; the bench keeps its own
-// so that it does not depend on which data-module units are linked.
+// The codes the benchmark library carries, with their check digits.
 namespace BenchCodes {
 
-// EAN-13 check digit of a 12-digit body: odd positions weigh 1, even ones 3.
-int ean13CheckDigit(const QString& body12);
-// The body followed by its check digit.
+// The 12-digit body followed by its EAN-13 check digit, as the data module
+// computes it (Tdmtamlo_sql::BerechnePruefziffer).
 QString ean13(const QString& body12);
-bool isValidEan13(const QString& code);
 
 // ISBN-10 check character ('0'..'9' or 'X') of a 9-digit body (mod 11).
 QChar isbn10CheckChar(const QString& body9);

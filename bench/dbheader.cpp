@@ -46,10 +46,8 @@ template <class Extra, class What> void withAttachment(const QString& file, Extr
         att = nullptr;
     } catch (const FbException& e) {
         const std::runtime_error err = failure(e);
-        if (dpb)
-            dpb->dispose();
-        if (att)
-            att->release();
+        if (dpb) dpb->dispose();
+        if (att) att->release();
         st.dispose();
         throw err;
     }
@@ -61,7 +59,10 @@ template <class Extra, class What> void withAttachment(const QString& file, Extr
 void setForcedWrites(const QString& file, bool on)
 {
     withAttachment(
-        file, [on](IXpbBuilder* dpb, ThrowStatusWrapper* st) { dpb->insertInt(st, isc_dpb_force_write, on ? 1 : 0); },
+        file,
+        [on](IXpbBuilder* dpb, ThrowStatusWrapper* st) {
+            dpb->insertInt(st, isc_dpb_force_write, on ? 1 : 0);
+        },
         [](IAttachment*, ThrowStatusWrapper*) {});
 }
 

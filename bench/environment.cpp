@@ -38,8 +38,7 @@ public:
     QString inputText(const QString&, const QString& prompt, const QString& value, bool* ok, bool) override
     {
         print(QStringLiteral("Eingabe"), prompt);
-        if (ok)
-            *ok = false;
+        if (ok) *ok = false;
         return value;
     }
     QString openFileName(const QString& caption, const QString&, const QString&) override
@@ -67,7 +66,8 @@ private:
     static void print(const QString& kind, const QString& text)
     {
         QString oneLine = text;
-        oneLine.replace(QLatin1String("\n\r"), QLatin1String(" | ")).replace(QChar('\n'), QLatin1String(" | "));
+        oneLine.replace(QLatin1String("\n\r"), QLatin1String(" | "))
+            .replace(QChar('\n'), QLatin1String(" | "));
         err() << QStringLiteral("[%1] %2").arg(kind, oneLine) << Qt::endl;
     }
 };

@@ -53,8 +53,7 @@ void breakdown(const QString& file, int runs)
     Tdmtamlo_sql dm;
     useLibrary(dm, file);
     dm.DataModuleCreate();
-    if (dm.fTermination)
-        return;
+    if (dm.fTermination) return;
     const ConnectParams params = dm.ZConnection1->params();
     QVector<QPair<QString, Samples>> parts;
     auto add = [&](const QString& name, double ms) {
@@ -90,7 +89,8 @@ void breakdown(const QString& file, int runs)
     QStringList items;
     for (const auto& p : parts)
         items << QStringLiteral("%1 %2").arg(p.first, formatMs(p.second.median()));
-    Report::instance().detail(kFigure, QStringLiteral("parts, median of %1: ").arg(runs) + items.join(QStringLiteral(", ")));
+    Report::instance().detail(kFigure, QStringLiteral("parts, median of %1: ").arg(runs) +
+                                           items.join(QStringLiteral(", ")));
     dm.CloseDB();
 }
 
@@ -115,19 +115,19 @@ bool runOpenDb(const FigureContext& ctx)
                   << Qt::endl;
             return false;
         }
-        const QStringList words = QString::fromUtf8(child.readAllStandardOutput()).split(QChar(' '), Qt::SkipEmptyParts);
+        const QStringList words =
+            QString::fromUtf8(child.readAllStandardOutput()).split(QChar(' '), Qt::SkipEmptyParts);
         const int at = int(words.indexOf(kChild));
-        if (at >= 0 && at + 1 < words.size())
-            cold.add(words[at + 1].toDouble());
+        if (at >= 0 && at + 1 < words.size()) cold.add(words[at + 1].toDouble());
     }
-    if (!cold.isEmpty())
-        report.add(kFigure, QStringLiteral("cold (new process each)"), cold);
+    if (!cold.isEmpty()) report.add(kFigure, QStringLiteral("cold (new process each)"), cold);
 
     Samples first, warm;
     for (int i = 0; i <= ctx.runs; ++i) {
         const double ms = openOnce(ctx.database);
         if (ms < 0) {
-            out() << QStringLiteral("%1: the data module did not open %2").arg(kFigure, ctx.database) << Qt::endl;
+            out() << QStringLiteral("%1: the data module did not open %2").arg(kFigure, ctx.database)
+                  << Qt::endl;
             return false;
         }
         (i == 0 ? first : warm).add(ms);
@@ -143,17 +143,17 @@ bool runOpenDb(const FigureContext& ctx)
 bool runOpenDbChild(const FigureContext& ctx)
 {
     const double ms = openOnce(ctx.database);
-    if (ms < 0)
-        return false;
+    if (ms < 0) return false;
     out() << kChild << ' ' << QString::number(ms, 'f', 3) << Qt::endl;
     return true;
 }
 
 const bool registered =
-    registerFigure({kFigure, 10,
-                    QStringLiteral("start-up: the data module's OpenDB (connect, shared datasets, version check, "
-                                   "code counter)"),
-                    &runOpenDb}) &&
+    registerFigure(
+        {kFigure, 10,
+         QStringLiteral("start-up: the data module's OpenDB (connect, shared datasets, version check, "
+                        "code counter)"),
+         &runOpenDb}) &&
     registerFigure({kChild, 0, QStringLiteral("one OpenDB, for the cold figure"), &runOpenDbChild, true});
 
 } // namespace

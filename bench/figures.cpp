@@ -13,8 +13,7 @@ double Samples::min() const
 
 double Samples::median() const
 {
-    if (m_ms.isEmpty())
-        return 0;
+    if (m_ms.isEmpty()) return 0;
     QVector<double> s = m_ms;
     std::sort(s.begin(), s.end());
     const int n = int(s.size());
@@ -33,8 +32,7 @@ double msSince(const QElapsedTimer& timer)
 
 QString formatMs(double ms)
 {
-    if (ms >= 10000)
-        return QStringLiteral("%1 s").arg(ms / 1000, 0, 'f', 2);
+    if (ms >= 10000) return QStringLiteral("%1 s").arg(ms / 1000, 0, 'f', 2);
     return QStringLiteral("%1 ms").arg(ms, 0, 'f', 1);
 }
 
@@ -47,8 +45,7 @@ QTextStream& out()
 
 QString samplesText(const Samples& s)
 {
-    if (s.count() == 1)
-        return formatMs(s.min());
+    if (s.count() == 1) return formatMs(s.min());
     return QStringLiteral("min %1  median %2  max %3  (n=%4)")
         .arg(formatMs(s.min()), formatMs(s.median()), formatMs(s.max()))
         .arg(s.count());
@@ -71,8 +68,7 @@ void Report::add(const QString& figure, const QString& label, const Samples& sam
 {
     m_lines.append({figure, label, note, samples});
     out() << QStringLiteral("%1  %2  %3").arg(figure, -14).arg(label, -34).arg(samplesText(samples));
-    if (!note.isEmpty())
-        out() << QStringLiteral("  ") << note;
+    if (!note.isEmpty()) out() << QStringLiteral("  ") << note;
     out() << Qt::endl;
 }
 
@@ -84,8 +80,11 @@ void Report::detail(const QString& figure, const QString& text)
 void Report::printSummary() const
 {
     out() << Qt::endl << QStringLiteral("Summary") << Qt::endl;
-    out() << QStringLiteral("%1  %2  %3  %4").arg(QStringLiteral("figure"), -14).arg(QStringLiteral("what"), -34)
-                 .arg(QStringLiteral("min"), 12).arg(QStringLiteral("median"), 12)
+    out() << QStringLiteral("%1  %2  %3  %4")
+                 .arg(QStringLiteral("figure"), -14)
+                 .arg(QStringLiteral("what"), -34)
+                 .arg(QStringLiteral("min"), 12)
+                 .arg(QStringLiteral("median"), 12)
           << Qt::endl;
     for (const Line& l : m_lines)
         out() << QStringLiteral("%1  %2  %3  %4")
@@ -106,8 +105,7 @@ QVector<Figure> figures()
 {
     QVector<Figure> visible;
     for (const Figure& f : registry())
-        if (!f.hidden)
-            visible.append(f);
+        if (!f.hidden) visible.append(f);
     std::stable_sort(visible.begin(), visible.end(), [](const Figure& a, const Figure& b) {
         return a.rank != b.rank ? a.rank < b.rank : a.name < b.name;
     });
@@ -117,8 +115,7 @@ QVector<Figure> figures()
 const Figure* findFigure(const QString& name)
 {
     for (const Figure& f : registry())
-        if (f.name == name)
-            return &f;
+        if (f.name == name) return &f;
     return nullptr;
 }
 

@@ -34,9 +34,9 @@ QString formatMs(double ms);
 // What every figure is given.
 struct FigureContext
 {
-    QString database;  // the library file
-    int runs = 5;      // warm repetitions
-    int coldRuns = 3;  // cold repetitions, each in a fresh process
+    QString database; // the library file
+    int runs = 5;     // warm repetitions
+    int coldRuns = 3; // cold repetitions, each in a fresh process
 };
 
 // Lines of the figures, printed as they come and again as a summary at the

@@ -102,8 +102,7 @@ public:
         m_firstJd = from.toJulianDay();
         for (QDate d = from; d <= to; d = d.addDays(1)) {
             m_firstIndexFrom.append(int(m_days.size()));
-            if (d.dayOfWeek() <= 5)
-                m_days.append(d);
+            if (d.dayOfWeek() <= 5) m_days.append(d);
         }
     }
     int size() const { return int(m_days.size()); }
@@ -112,10 +111,8 @@ public:
     int firstOnOrAfter(QDate day) const
     {
         const qint64 off = day.toJulianDay() - m_firstJd;
-        if (off < 0)
-            return 0;
-        if (off >= m_firstIndexFrom.size())
-            return size();
+        if (off < 0) return 0;
+        if (off >= m_firstIndexFrom.size()) return size();
         return m_firstIndexFrom[int(off)];
     }
     // Index of the last weekday on or before day (-1 when none).
@@ -150,21 +147,31 @@ QString datDef(const Noun& n, const QString& adj)
 
 QString accDef(const Noun& n, const QString& adj)
 {
-    if (n.gender == 'm')
-        return QStringLiteral("den ") + adj + QStringLiteral("en ") + n.dat;
+    if (n.gender == 'm') return QStringLiteral("den ") + adj + QStringLiteral("en ") + n.dat;
     return nomDef(n, adj);
 }
 
 QString nomIndef(const Noun& n, const QString& adj)
 {
-    if (n.gender == 'm')
-        return QStringLiteral("ein ") + adj + QStringLiteral("er ") + n.nom;
-    if (n.gender == 'f')
-        return QStringLiteral("eine ") + adj + QStringLiteral("e ") + n.nom;
+    if (n.gender == 'm') return QStringLiteral("ein ") + adj + QStringLiteral("er ") + n.nom;
+    if (n.gender == 'f') return QStringLiteral("eine ") + adj + QStringLiteral("e ") + n.nom;
     return QStringLiteral("ein ") + adj + QStringLiteral("es ") + n.nom;
 }
 
-enum class Kind { Story, Youth, Picture, NonFiction, Series, HarryPotter, Schoolbook, Magazine, Audio, Film, Game };
+enum class Kind
+{
+    Story,
+    Youth,
+    Picture,
+    NonFiction,
+    Series,
+    HarryPotter,
+    Schoolbook,
+    Magazine,
+    Audio,
+    Film,
+    Game
+};
 
 // One title with its copies; the copies become media rows.
 struct Work
@@ -190,8 +197,8 @@ class Generator
 {
 public:
     Generator(const LibrarySize& size, const MediaTypes& types, QDate today)
-        : m_size(size), m_types(types), m_rng(size.seed), m_today(today),
-          m_windowStart(today.addYears(-3)), m_days(m_windowStart, today.addDays(-1))
+        : m_size(size), m_types(types), m_rng(size.seed), m_today(today), m_windowStart(today.addYears(-3)),
+          m_days(m_windowStart, today.addDays(-1))
     {
         m_lib.size = size;
         m_lib.today = today;
@@ -216,8 +223,7 @@ private:
 
     QDate randomDate(QDate from, QDate to)
     {
-        if (to <= from)
-            return from;
+        if (to <= from) return from;
         return from.addDays(m_rng.between(0, int(from.daysTo(to))));
     }
 
@@ -225,7 +231,10 @@ private:
 
     QString adj() { return m_rng.pick(Words::adjectiveStems()); }
     const Noun& anyNoun() { return m_rng.pick(Words::nouns()); }
-    QString childName() { return m_rng.chance(0.5) ? m_rng.pick(Words::girlNames()) : m_rng.pick(Words::boyNames()); }
+    QString childName()
+    {
+        return m_rng.chance(0.5) ? m_rng.pick(Words::girlNames()) : m_rng.pick(Words::boyNames());
+    }
 
     qint64 price(int loEuro, int hiEuro)
     {
@@ -243,14 +252,31 @@ private:
                 if (s.contains(word, Qt::CaseInsensitive))
                     throw std::logic_error(("word list contains the search word: " + s).toStdString());
         };
-        for (const QStringList* l :
-             {&Words::adjectiveStems(), &Words::places(), &Words::storyPhrases(), &Words::placeHeads(),
-              &Words::genitiveHeads(), &Words::pictureBookPhrases(), &Words::topics(), &Words::nonFictionPatterns(),
-              &Words::youthTitles(), &Words::horseNames(), &Words::seriesNames(), &Words::harryPotterTitles(),
-              &Words::keywords(), &Words::schoolSubjects(), &Words::magazineNames(), &Words::storySubtitles(),
-              &Words::youthSubtitles(), &Words::pictureBookSubtitles(),
-              &Words::girlNames(), &Words::boyNames(), &Words::adultFirstNames(true), &Words::adultFirstNames(false),
-              &Words::lastNames(), &Words::publisherWords(), &Words::publisherCities()})
+        for (const QStringList* l : {&Words::adjectiveStems(),
+                                     &Words::places(),
+                                     &Words::storyPhrases(),
+                                     &Words::placeHeads(),
+                                     &Words::genitiveHeads(),
+                                     &Words::pictureBookPhrases(),
+                                     &Words::topics(),
+                                     &Words::nonFictionPatterns(),
+                                     &Words::youthTitles(),
+                                     &Words::horseNames(),
+                                     &Words::seriesNames(),
+                                     &Words::harryPotterTitles(),
+                                     &Words::keywords(),
+                                     &Words::schoolSubjects(),
+                                     &Words::magazineNames(),
+                                     &Words::storySubtitles(),
+                                     &Words::youthSubtitles(),
+                                     &Words::pictureBookSubtitles(),
+                                     &Words::girlNames(),
+                                     &Words::boyNames(),
+                                     &Words::adultFirstNames(true),
+                                     &Words::adultFirstNames(false),
+                                     &Words::lastNames(),
+                                     &Words::publisherWords(),
+                                     &Words::publisherCities()})
             check(*l);
         for (const QVector<Noun>* v : {&Words::nouns(), &Words::animals()})
             for (const Noun& n : *v)
@@ -273,15 +299,33 @@ private:
             for (int attempt = 0; name.isEmpty() || names.contains(name); ++attempt) {
                 const QString a = m_rng.pick(last), b = m_rng.pick(last), w = m_rng.pick(wordsList);
                 switch (m_rng.below(attempt > 20 ? 9 : 8)) {
-                case 0: name = a + QStringLiteral(" Verlag"); break;
-                case 1: name = QStringLiteral("Verlag ") + a + QStringLiteral(" & ") + b; break;
-                case 2: name = a + QStringLiteral(" & Söhne"); break;
-                case 3: name = QStringLiteral("Edition ") + w; break;
-                case 4: name = w + QStringLiteral(" Verlag"); break;
-                case 5: name = w + QStringLiteral("-Bücher"); break;
-                case 6: name = QStringLiteral("Verlagshaus ") + m_rng.pick(Words::publisherCities()); break;
-                case 7: name = QStringLiteral("Kinderbuchverlag ") + a; break;
-                default: name = a + QStringLiteral(" Verlag ") + QString::number(attempt); break;
+                case 0:
+                    name = a + QStringLiteral(" Verlag");
+                    break;
+                case 1:
+                    name = QStringLiteral("Verlag ") + a + QStringLiteral(" & ") + b;
+                    break;
+                case 2:
+                    name = a + QStringLiteral(" & Söhne");
+                    break;
+                case 3:
+                    name = QStringLiteral("Edition ") + w;
+                    break;
+                case 4:
+                    name = w + QStringLiteral(" Verlag");
+                    break;
+                case 5:
+                    name = w + QStringLiteral("-Bücher");
+                    break;
+                case 6:
+                    name = QStringLiteral("Verlagshaus ") + m_rng.pick(Words::publisherCities());
+                    break;
+                case 7:
+                    name = QStringLiteral("Kinderbuchverlag ") + a;
+                    break;
+                default:
+                    name = a + QStringLiteral(" Verlag ") + QString::number(attempt);
+                    break;
                 }
             }
             names.insert(name);
@@ -308,12 +352,15 @@ private:
         for (int i = 0; i < 4 && i < count; ++i) {
             Publisher& p = m_lib.publishers[3 + i * 2 < count ? 3 + i * 2 : i];
             p.name = m_rng.pick(last) + QStringLiteral(" Schulbuchverlag");
-            if (names.contains(p.name))
-                p.name += QStringLiteral(" ") + m_rng.pick(Words::publisherCities());
+            if (names.contains(p.name)) p.name += QStringLiteral(" ") + m_rng.pick(Words::publisherCities());
             names.insert(p.name);
             m_schoolPublishers.append(p.id);
         }
-        m_publisherPicker = std::make_unique<WeightedPicker>(zipfWeights(count, 1.05));
+        // They print nothing else.
+        QVector<double> w = zipfWeights(count, 1.05);
+        for (int id : m_schoolPublishers)
+            w[id - 1] = 0;
+        m_publisherPicker = std::make_unique<WeightedPicker>(w);
     }
 
     int pickPublisher() { return m_publisherPicker->pick(m_rng) + 1; }
@@ -329,7 +376,8 @@ private:
             p = &m_lib.publishers[0]; // a small publisher with too many titles: the biggest prints it
         const int titleNo = p->nextTitle++;
         const int digits = 8 - int(p->isbnPrefix.size());
-        const QString body = QStringLiteral("9783") + p->isbnPrefix + QStringLiteral("%1").arg(titleNo, digits, 10, QChar('0'));
+        const QString body = QStringLiteral("9783") + p->isbnPrefix +
+                             QStringLiteral("%1").arg(titleNo, digits, 10, QChar('0'));
         return BenchCodes::ean13(body);
     }
 
@@ -363,11 +411,9 @@ private:
             const QString last = m_rng.pick(Words::lastNames());
             if (seen.contains(last + '|' + first)) {
                 // Double names keep the pool large enough for every size.
-                if (m_rng.chance(0.5))
-                    continue;
+                if (m_rng.chance(0.5)) continue;
                 const QString second = m_rng.pick(Words::lastNames());
-                if (second == last || seen.contains(last + '-' + second + '|' + first))
-                    continue;
+                if (second == last || seen.contains(last + '-' + second + '|' + first)) continue;
                 seen.insert(last + '-' + second + '|' + first);
                 m_lib.authors.append({int(m_lib.authors.size()) + 1, last + '-' + second, first});
                 continue;
@@ -401,8 +447,7 @@ private:
             r.zip = t.zip;
             r.city = t.city;
             r.street = m_rng.pick(Words::streets()) + ' ' + QString::number(m_rng.between(1, 140));
-            if (m_rng.chance(0.1))
-                r.street += QChar('a' + m_rng.below(3));
+            if (m_rng.chance(0.1)) r.street += QChar('a' + m_rng.below(3));
             if (m_rng.chance(0.5))
                 r.phone = t.phonePrefix + ' ' + QString::number(m_rng.between(10000, 999999));
         };
@@ -411,8 +456,9 @@ private:
             r.firstname = m_rng.pick(Words::adultFirstNames(female));
             r.lastname = m_rng.pick(Words::lastNames());
             r.sex = female ? QStringLiteral("W") : QStringLiteral("M");
-            r.salutation = (female ? QStringLiteral("Sehr geehrte Frau ") : QStringLiteral("Sehr geehrter Herr ")) +
-                           r.lastname;
+            r.salutation =
+                (female ? QStringLiteral("Sehr geehrte Frau ") : QStringLiteral("Sehr geehrter Herr ")) +
+                r.lastname;
             r.birthdate = randomDate(m_today.addYears(-64), m_today.addYears(-26));
             r.email = Words::asciiFold(r.firstname).left(1) + '.' + Words::asciiFold(r.lastname) +
                       QStringLiteral("@schule.example.org");
@@ -423,9 +469,12 @@ private:
             Reader r;
             adult(r);
             r.group = i == 0 ? 3 : 4;
-            r.username = i == 0 ? QStringLiteral("admin")
-                                : i == 1 ? QStringLiteral("bibliothek")
-                                         : Words::asciiFold(r.firstname).left(1) + Words::asciiFold(r.lastname);
+            r.username = i == 0   ? QStringLiteral("admin")
+                         : i == 1 ? QStringLiteral("bibliothek")
+                                  : Words::asciiFold(r.firstname).left(1) + Words::asciiFold(r.lastname);
+            // Login names are unique among active readers.
+            for (const Reader& other : staff)
+                if (other.username == r.username) r.username += QString::number(i);
             r.joined = randomDate(m_today.addYears(-10), m_today.addYears(-5));
             staff.append(r);
         }
@@ -464,25 +513,24 @@ private:
             r.birthdate = QDate(entryYear - 11, 8, 1).addDays(m_rng.between(0, 364));
             address(r);
             if (m_rng.chance(0.45))
-                r.email = QStringLiteral("familie.") + Words::asciiFold(r.lastname) + QStringLiteral("@example.org");
+                r.email = QStringLiteral("familie.") + Words::asciiFold(r.lastname) +
+                          QStringLiteral("@example.org");
             children.append(r);
         }
         // Pupils come in with the yearly import of the new grade 5: by entry
         // year, class and name.
         QCollator german{QLocale(QLocale::German, QLocale::Germany)};
         std::stable_sort(children.begin(), children.end(), [&german](const Reader& a, const Reader& b) {
-            if (a.grade != b.grade)
-                return a.grade > b.grade;
-            if (a.suffix != b.suffix)
-                return a.suffix < b.suffix;
-            if (const int c = german.compare(a.lastname, b.lastname))
-                return c < 0;
+            if (a.grade != b.grade) return a.grade > b.grade;
+            if (a.suffix != b.suffix) return a.suffix < b.suffix;
+            if (const int c = german.compare(a.lastname, b.lastname)) return c < 0;
             return german.compare(a.firstname, b.firstname) < 0;
         });
         QHash<int, int> perYear;
         for (Reader& r : children) {
             const int entryYear = r.joined.year();
-            r.studentNumber = QStringLiteral("%1%2").arg(entryYear).arg(++perYear[entryYear], 4, 10, QChar('0'));
+            r.studentNumber =
+                QStringLiteral("%1%2").arg(entryYear).arg(++perYear[entryYear], 4, 10, QChar('0'));
         }
         for (const QVector<Reader>* part : {&staff, &adults, &children})
             for (const Reader& r : *part) {
@@ -512,36 +560,56 @@ private:
     QString storyTitle()
     {
         switch (m_rng.below(12)) {
-        case 0: return childName() + QStringLiteral(" und ") + nomDef(anyNoun(), adj());
-        case 1: return m_rng.pick(Words::genitiveHeads()) + ' ' + genDef(anyNoun(), adj());
-        case 2: return capitalized(nomDef(anyNoun(), adj()));
-        case 3: return QStringLiteral("Die Suche nach ") + datDef(anyNoun(), adj());
-        case 4: return childName() + ' ' + m_rng.pick(Words::places());
-        case 5: return m_rng.pick(Words::placeHeads()) + ' ' + m_rng.pick(Words::places());
-        case 6: return QStringLiteral("Wie ") + childName() + ' ' + m_rng.pick(Words::storyPhrases());
-        case 7: return QStringLiteral("Die ") + adj() + QStringLiteral("en ") + anyNoun().plural;
-        case 8: return capitalized(nomIndef(anyNoun(), adj())) + QStringLiteral(" für ") + childName();
-        case 9: return QStringLiteral("Wer stahl ") + accDef(anyNoun(), adj()) + '?';
-        case 10: return QStringLiteral("Ein Pony namens ") + m_rng.pick(Words::horseNames());
-        default: return m_rng.pick(Words::genitiveHeads()) + ' ' + genDef(anyNoun(), adj()) + ' ' +
-                        m_rng.pick(Words::places());
+        case 0:
+            return childName() + QStringLiteral(" und ") + nomDef(anyNoun(), adj());
+        case 1:
+            return m_rng.pick(Words::genitiveHeads()) + ' ' + genDef(anyNoun(), adj());
+        case 2:
+            return capitalized(nomDef(anyNoun(), adj()));
+        case 3:
+            return QStringLiteral("Die Suche nach ") + datDef(anyNoun(), adj());
+        case 4:
+            return childName() + ' ' + m_rng.pick(Words::places());
+        case 5:
+            return m_rng.pick(Words::placeHeads()) + ' ' + m_rng.pick(Words::places());
+        case 6:
+            return QStringLiteral("Wie ") + childName() + ' ' + m_rng.pick(Words::storyPhrases());
+        case 7:
+            return QStringLiteral("Die ") + adj() + QStringLiteral("en ") + anyNoun().plural;
+        case 8:
+            return capitalized(nomIndef(anyNoun(), adj())) + QStringLiteral(" für ") + childName();
+        case 9:
+            return QStringLiteral("Wer stahl ") + accDef(anyNoun(), adj()) + '?';
+        case 10:
+            return QStringLiteral("Ein Pony namens ") + m_rng.pick(Words::horseNames());
+        default:
+            return m_rng.pick(Words::genitiveHeads()) + ' ' + genDef(anyNoun(), adj()) + ' ' +
+                   m_rng.pick(Words::places());
         }
     }
 
     QString hitTitle()
     {
-        static const QStringList names = {QStringLiteral("Funkel"), QString::fromUtf8("Flämmchen"),
-                                          QStringLiteral("Zottel"), QStringLiteral("Pips"),
+        static const QStringList names = {QStringLiteral("Funkel"),  QString::fromUtf8("Flämmchen"),
+                                          QStringLiteral("Zottel"),  QStringLiteral("Pips"),
                                           QStringLiteral("Glimmer"), QString::fromUtf8("Rüdiger")};
         switch (m_rng.below(8)) {
-        case 0: return QStringLiteral("Der kleine Drache ") + m_rng.pick(names);
-        case 1: return childName() + QStringLiteral(" und der Drache");
-        case 2: return QStringLiteral("Die Rückkehr des Drachen");
-        case 3: return QStringLiteral("Das Geheimnis des ") + adj() + QStringLiteral("en Drachen");
-        case 4: return QStringLiteral("Der Drache ") + m_rng.pick(Words::places());
-        case 5: return QStringLiteral("Die Drachenreiter ") + m_rng.pick(Words::places());
-        case 6: return QStringLiteral("Das Drachenei");
-        default: return QStringLiteral("Wie ") + childName() + QStringLiteral(" den Drachen zähmte");
+        case 0:
+            return QStringLiteral("Der kleine Drache ") + m_rng.pick(names);
+        case 1:
+            return childName() + QStringLiteral(" und der Drache");
+        case 2:
+            return QStringLiteral("Die Rückkehr des Drachen");
+        case 3:
+            return QStringLiteral("Das Geheimnis des ") + adj() + QStringLiteral("en Drachen");
+        case 4:
+            return QStringLiteral("Der Drache ") + m_rng.pick(Words::places());
+        case 5:
+            return QStringLiteral("Die Drachenreiter ") + m_rng.pick(Words::places());
+        case 6:
+            return QStringLiteral("Das Drachenei");
+        default:
+            return QStringLiteral("Wie ") + childName() + QStringLiteral(" den Drachen zähmte");
         }
     }
 
@@ -559,10 +627,10 @@ private:
     {
         const QString topic = m_rng.pick(Words::topics());
         QString pattern = m_rng.pick(Words::nonFictionPatterns());
-        const bool hasArticle = topic.startsWith(QLatin1String("Das ")) || topic.startsWith(QLatin1String("Der ")) ||
+        const bool hasArticle = topic.startsWith(QLatin1String("Das ")) ||
+                                topic.startsWith(QLatin1String("Der ")) ||
                                 topic.startsWith(QLatin1String("Die "));
-        if (hasArticle && pattern.startsWith(QLatin1String("Alles über")))
-            pattern = QStringLiteral("%1");
+        if (hasArticle && pattern.startsWith(QLatin1String("Alles über"))) pattern = QStringLiteral("%1");
         return pattern.arg(topic);
     }
 
@@ -591,8 +659,7 @@ private:
             w.published = randomDate(w.created.addYears(m_rng.chance(0.7) ? -3 : -25), w.created);
         if (w.kind != Kind::Schoolbook && w.kind != Kind::Magazine && m_rng.chance(0.01)) {
             const QDate from = w.created.addYears(1);
-            if (from < m_today.addDays(-30))
-                w.delisted = randomDate(from, m_today.addDays(-1));
+            if (from < m_today.addDays(-30)) w.delisted = randomDate(from, m_today.addDays(-1));
         }
         if (m_rng.chance(0.5) && w.kind != Kind::Magazine && w.kind != Kind::Game)
             w.edition = QStringLiteral("%1. Auflage").arg(m_rng.between(1, 12));
@@ -601,8 +668,7 @@ private:
             const int n = m_rng.between(1, 3);
             while (k.size() < n) {
                 const QString word = m_rng.pick(Words::keywords());
-                if (!k.contains(word))
-                    k << word;
+                if (!k.contains(word)) k << word;
             }
             w.keywords = k.join(QStringLiteral(", "));
         }
@@ -613,15 +679,19 @@ private:
                                          QStringLiteral("ab 10"), QStringLiteral("ab 12"),
                                          QStringLiteral("8-10"),  QStringLiteral("10-12")};
         switch (w.kind) {
-        case Kind::Picture: w.readersAge = QStringLiteral("ab 4"); break;
-        case Kind::Youth: w.readersAge = m_rng.chance(0.5) ? QStringLiteral("ab 14") : QStringLiteral("ab 12"); break;
+        case Kind::Picture:
+            w.readersAge = QStringLiteral("ab 4");
+            break;
+        case Kind::Youth:
+            w.readersAge = m_rng.chance(0.5) ? QStringLiteral("ab 14") : QStringLiteral("ab 12");
+            break;
         case Kind::Story:
         case Kind::Series:
         case Kind::Audio:
-            if (m_rng.chance(0.7))
-                w.readersAge = m_rng.pick(ages);
+            if (m_rng.chance(0.7)) w.readersAge = m_rng.pick(ages);
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -660,9 +730,10 @@ private:
             while (made < copies) {
                 Work w;
                 w.kind = kind;
-                w.copies = std::min(copies - made, kind == Kind::Film || kind == Kind::Game || kind == Kind::Audio
-                                                       ? (m_rng.chance(0.88) ? 1 : 2)
-                                                       : copiesOfOrdinaryTitle());
+                w.copies =
+                    std::min(copies - made, kind == Kind::Film || kind == Kind::Game || kind == Kind::Audio
+                                                ? (m_rng.chance(0.88) ? 1 : 2)
+                                                : copiesOfOrdinaryTitle());
                 made += w.copies;
                 makeOrdinary(w);
                 addWork(std::move(w));
@@ -685,8 +756,9 @@ private:
         switch (w.kind) {
         case Kind::Story:
             w.title = storyTitle();
-            w.genre = m_rng.pick(QStringList{QStringLiteral("Fan"), QStringLiteral("Abe"), QStringLiteral("Kri"),
-                                             QStringLiteral("Tie"), QStringLiteral("Fre")});
+            w.genre =
+                m_rng.pick(QStringList{QStringLiteral("Fan"), QStringLiteral("Abe"), QStringLiteral("Kri"),
+                                       QStringLiteral("Tie"), QStringLiteral("Fre")});
             break;
         case Kind::Youth:
             w.title = m_rng.chance(0.6) ? m_rng.pick(Words::youthTitles()) : storyTitle();
@@ -699,8 +771,7 @@ private:
         case Kind::NonFiction:
             w.title = nonFictionTitle();
             w.genre = QStringLiteral("Sach");
-            if (m_rng.chance(0.3))
-                w.subject = m_rng.pick(Words::schoolSubjects());
+            if (m_rng.chance(0.3)) w.subject = m_rng.pick(Words::schoolSubjects());
             break;
         case Kind::Audio:
             w.title = storyTitle();
@@ -720,15 +791,23 @@ private:
             break;
         case Kind::Game: {
             static const QStringList topicsOfGames = {
-                QStringLiteral("Tier"),     QStringLiteral("Ritter"), QStringLiteral("Piraten"),
-                QStringLiteral("Weltraum"), QStringLiteral("Fußball"), QStringLiteral("Wald"),
+                QStringLiteral("Tier"),      QStringLiteral("Ritter"),     QStringLiteral("Piraten"),
+                QStringLiteral("Weltraum"),  QStringLiteral("Fußball"),    QStringLiteral("Wald"),
                 QStringLiteral("Bauernhof"), QStringLiteral("Geschichte"), QStringLiteral("Erdkunde"),
                 QStringLiteral("Märchen")};
             switch (m_rng.below(4)) {
-            case 0: w.title = QStringLiteral("Das große ") + m_rng.pick(topicsOfGames) + QStringLiteral("-Quiz"); break;
-            case 1: w.title = QStringLiteral("Memo der ") + anyNoun().plural; break;
-            case 2: w.title = QStringLiteral("Wettlauf ") + m_rng.pick(Words::places()); break;
-            default: w.title = QStringLiteral("Die Jagd nach ") + datDef(anyNoun(), adj()); break;
+            case 0:
+                w.title = QStringLiteral("Das große ") + m_rng.pick(topicsOfGames) + QStringLiteral("-Quiz");
+                break;
+            case 1:
+                w.title = QStringLiteral("Memo der ") + anyNoun().plural;
+                break;
+            case 2:
+                w.title = QStringLiteral("Wettlauf ") + m_rng.pick(Words::places());
+                break;
+            default:
+                w.title = QStringLiteral("Die Jagd nach ") + datDef(anyNoun(), adj());
+                break;
             }
             w.subtitle = QStringLiteral("Gesellschaftsspiel für 2–%1 Spieler ab %2 Jahren")
                              .arg(m_rng.between(4, 6))
@@ -736,7 +815,8 @@ private:
             w.genre = QStringLiteral("Sp");
             break;
         }
-        default: break;
+        default:
+            break;
         }
         if (w.subtitle.isEmpty() && m_rng.chance(0.25)) {
             if (w.kind == Kind::Story)
@@ -749,24 +829,22 @@ private:
         if (w.kind == Kind::NonFiction && m_rng.chance(0.3))
             w.subtitle = QStringLiteral("Sachbuch für Kinder ab %1").arg(m_rng.pick(QVector<int>{6, 8, 10}));
 
-        const bool hasAuthor = w.kind == Kind::Film ? m_rng.chance(0.3) : w.kind == Kind::Game ? m_rng.chance(0.5) : true;
-        if (hasAuthor)
-            w.authorId = pickAuthor();
-        if (w.kind == Kind::NonFiction && m_rng.chance(0.15))
-            w.coAuthors.append(pickAuthor());
+        const bool hasAuthor = w.kind == Kind::Film   ? m_rng.chance(0.3)
+                               : w.kind == Kind::Game ? m_rng.chance(0.5)
+                                                      : true;
+        if (hasAuthor) w.authorId = pickAuthor();
+        if (w.kind == Kind::NonFiction && m_rng.chance(0.15)) w.coAuthors.append(pickAuthor());
 
         switch (w.kind) {
         case Kind::Film:
             w.mediatype = m_types.dvd.id;
             w.priceCents = price(7, 19);
-            if (w.copies == 1 && m_rng.chance(0.9))
-                w.ean = newProductEan(QStringLiteral("40"));
+            if (w.copies == 1 && m_rng.chance(0.9)) w.ean = newProductEan(QStringLiteral("40"));
             break;
         case Kind::Game:
             w.mediatype = m_types.game.id;
             w.priceCents = price(14, 39);
-            if (w.copies == 1 && m_rng.chance(0.9))
-                w.ean = newProductEan(QStringLiteral("4"));
+            if (w.copies == 1 && m_rng.chance(0.9)) w.ean = newProductEan(QStringLiteral("4"));
             break;
         case Kind::Audio:
             w.mediatype = m_types.cd.id;
@@ -788,8 +866,7 @@ private:
             }
             break;
         }
-        if (!w.isbn.isEmpty())
-            w.isbnShort = BenchCodes::isbn13To10(w.isbn);
+        if (!w.isbn.isEmpty()) w.isbnShort = BenchCodes::isbn13To10(w.isbn);
         w.popularity = w.kind == Kind::Film      ? 2.0
                        : w.kind == Kind::Picture ? 1.5
                        : w.kind == Kind::Story   ? 1.5
@@ -801,8 +878,9 @@ private:
 
     void makeSchoolbooks(int copies)
     {
-        static const QStringList patterns = {QStringLiteral("%1 %2 – Schülerbuch"), QStringLiteral("%1 heute %2"),
-                                             QStringLiteral("Arbeitsheft %1 %2"), QStringLiteral("%1 entdecken %2")};
+        static const QStringList patterns = {
+            QStringLiteral("%1 %2 – Schülerbuch"), QStringLiteral("%1 heute %2"),
+            QStringLiteral("Arbeitsheft %1 %2"), QStringLiteral("%1 entdecken %2")};
         QSet<QString> used;
         int made = 0;
         while (made < copies) {
@@ -813,10 +891,10 @@ private:
             const QString subject = m_rng.pick(Words::schoolSubjects());
             const int grade = m_rng.between(5, kMaxClass);
             const bool twoGrades = grade < kMaxClass && m_rng.chance(0.25);
-            QString gradeText = twoGrades ? QStringLiteral("%1/%2").arg(grade).arg(grade + 1) : QString::number(grade);
+            QString gradeText =
+                twoGrades ? QStringLiteral("%1/%2").arg(grade).arg(grade + 1) : QString::number(grade);
             QString title = m_rng.pick(patterns).arg(subject, gradeText);
-            if (used.contains(title))
-                title += QStringLiteral(" (Neubearbeitung)");
+            if (used.contains(title)) title += QStringLiteral(" (Neubearbeitung)");
             used.insert(title);
             w.title = title;
             w.subject = subject;
@@ -830,8 +908,7 @@ private:
             w.authorId = pickAuthor();
             if (m_rng.chance(0.7)) {
                 w.coAuthors.append(pickAuthor());
-                if (m_rng.chance(0.5))
-                    w.coAuthors.append(pickAuthor());
+                if (m_rng.chance(0.5)) w.coAuthors.append(pickAuthor());
             }
             w.mediatype = m_types.book.id;
             w.priceCents = price(18, 32);
@@ -922,8 +999,8 @@ private:
             w.published = month;
             // ISSN-based code: 977, seven ISSN digits, two digits for the issue.
             const int variant = (month.year() % 8) * 12 + month.month();
-            const QString code =
-                BenchCodes::ean13(QStringLiteral("977") + issn[m] + QStringLiteral("%1").arg(variant, 2, 10, QChar('0')));
+            const QString code = BenchCodes::ean13(QStringLiteral("977") + issn[m] +
+                                                   QStringLiteral("%1").arg(variant, 2, 10, QChar('0')));
             if (!m_usedEans.contains(code)) {
                 m_usedEans.insert(code);
                 w.ean = code;
@@ -947,16 +1024,14 @@ private:
             if (w.copies == 1 && (w.kind == Kind::Story || w.kind == Kind::Picture || w.kind == Kind::Audio))
                 candidates.append(i);
         }
-        if (candidates.size() < target)
-            throw std::invalid_argument("too few media for the search figures");
+        if (candidates.size() < target) throw std::invalid_argument("too few media for the search figures");
         for (int i = 0; i < target; ++i) {
             const int j = i + m_rng.below(int(candidates.size()) - i);
             std::swap(candidates[i], candidates[j]);
             Work& w = m_works[candidates[i]];
             w.hit = true;
             w.title = hitTitle();
-            if (w.kind != Kind::Audio)
-                w.genre = QStringLiteral("Fan");
+            if (w.kind != Kind::Audio) w.genre = QStringLiteral("Fan");
         }
     }
 
@@ -978,8 +1053,7 @@ private:
             QString authorPart;
             if (author)
                 for (QChar c : author->lastname.toUpper())
-                    if (c.isLetter() && authorPart.size() < 3)
-                        authorPart += c;
+                    if (c.isLetter() && authorPart.size() < 3) authorPart += c;
             const int createUser = staffId();
             for (int c = 0; c < w.copies; ++c) {
                 Medium m;
@@ -1016,8 +1090,7 @@ private:
                 m.createUser = createUser;
                 m.delisted = w.delisted;
                 m_lib.media.append(m);
-                if (w.hit)
-                    ++m_lib.searchHits;
+                if (w.hit) ++m_lib.searchHits;
                 m_lib.coAuthorLinks += int(w.coAuthors.size());
             }
         }
@@ -1028,17 +1101,17 @@ private:
 
     int periodOf(const Medium& m) const
     {
-        for (const MediaTypeInfo* t : {&m_types.book, &m_types.cd, &m_types.dvd, &m_types.magazine, &m_types.game})
-            if (t->id == m.mediatype)
-                return t->maxPeriod > 0 ? t->maxPeriod : 14;
+        for (const MediaTypeInfo* t :
+             {&m_types.book, &m_types.cd, &m_types.dvd, &m_types.magazine, &m_types.game})
+            if (t->id == m.mediatype) return t->maxPeriod > 0 ? t->maxPeriod : 14;
         return 14;
     }
 
     int extendOf(const Medium& m) const
     {
-        for (const MediaTypeInfo* t : {&m_types.book, &m_types.cd, &m_types.dvd, &m_types.magazine, &m_types.game})
-            if (t->id == m.mediatype)
-                return t->extendPeriod > 0 ? t->extendPeriod : periodOf(m);
+        for (const MediaTypeInfo* t :
+             {&m_types.book, &m_types.cd, &m_types.dvd, &m_types.magazine, &m_types.game})
+            if (t->id == m.mediatype) return t->extendPeriod > 0 ? t->extendPeriod : periodOf(m);
         return periodOf(m);
     }
 
@@ -1047,21 +1120,18 @@ private:
     int pickReader(QDate out, QDate back, bool open)
     {
         auto fits = [&](const Reader& r) {
-            if (!r.activeOn(out) || !r.activeOn(back))
-                return false;
+            if (!r.activeOn(out) || !r.activeOn(back)) return false;
             return !open || (r.active && m_openPerReader.value(r.id) < kMaxBooks);
         };
         for (int attempt = 0; attempt < 200; ++attempt) {
             const Reader& r = m_lib.readers[m_readerPicker->pick(m_rng)];
-            if (fits(r))
-                return r.id;
+            if (fits(r)) return r.id;
         }
         const int n = int(m_lib.readers.size());
         const int start = m_rng.below(n);
         for (int i = 0; i < n; ++i) {
             const Reader& r = m_lib.readers[(start + i) % n];
-            if (fits(r))
-                return r.id;
+            if (fits(r)) return r.id;
         }
         return 0;
     }
@@ -1100,14 +1170,14 @@ private:
         QVector<double> weight(n, 0.0);
         for (int i = 0; i < n; ++i) {
             const Medium& m = m_lib.media[i];
-            if (m.schoolbook)
-                continue;
+            if (m.schoolbook) continue;
             first[i] = m_days.firstOnOrAfter(std::max(m.created, m_windowStart));
-            last[i] = m_days.lastOnOrBefore(m.delisted.isValid() ? m.delisted.addDays(-1) : m_today.addDays(-1));
+            last[i] =
+                m_days.lastOnOrBefore(m.delisted.isValid() ? m.delisted.addDays(-1) : m_today.addDays(-1));
             const int span = last[i] - first[i] + 1;
-            if (span < 10)
-                continue;
-            weight[i] = m_works[m.work].popularity * std::exp(0.9 * m_rng.gauss()) * span / double(m_days.size());
+            if (span < 10) continue;
+            weight[i] =
+                m_works[m.work].popularity * std::exp(0.9 * m_rng.gauss()) * span / double(m_days.size());
         }
 
         // The open loans first: each takes the end of its medium's history.
@@ -1116,15 +1186,14 @@ private:
             QVector<double> w = weight;
             for (int i = 0; i < n; ++i) {
                 const Medium& m = m_lib.media[i];
-                if (m.delisted.isValid() || m.created > m_today.addDays(-100))
-                    w[i] = 0;
+                if (m.delisted.isValid() || m.created > m_today.addDays(-100)) w[i] = 0;
             }
             WeightedPicker picker(w);
             int made = 0;
-            for (int attempt = 0; made < regularOpen && attempt < regularOpen * 50 && picker.total() > 0; ++attempt) {
+            for (int attempt = 0; made < regularOpen && attempt < regularOpen * 50 && picker.total() > 0;
+                 ++attempt) {
                 const int i = picker.pick(m_rng);
-                if (openOut[i].isValid() || w[i] <= 0)
-                    continue;
+                if (openOut[i].isValid() || w[i] <= 0) continue;
                 const Medium& m = m_lib.media[i];
                 const int period = periodOf(m);
                 const bool overdue = m_rng.chance(0.2);
@@ -1132,11 +1201,9 @@ private:
                                     : m_today.addDays(-m_rng.between(0, period - 1));
                 out = m_days.at(std::max(0, m_days.lastOnOrBefore(out)));
                 QDate due = out.addDays(period);
-                if (!overdue && m_rng.chance(0.1))
-                    due = due.addDays(extendOf(m));
+                if (!overdue && m_rng.chance(0.1)) due = due.addDays(extendOf(m));
                 const int reader = pickReader(out, m_today, true);
-                if (reader == 0)
-                    continue;
+                if (reader == 0) continue;
                 ++m_openPerReader[reader];
                 openOut[i] = out;
                 addLoan(i, reader, out, due, QDate());
@@ -1153,16 +1220,14 @@ private:
         for (int i = 0; i < n; ++i) {
             const int perLoan = std::max(8, int(periodOf(m_lib.media[i]) * 5 / 7 * 0.6) + 3);
             capacity[i] = std::max(0, (last[i] - first[i] + 1) / perLoan);
-            if (capacity[i] == 0)
-                w[i] = 0;
+            if (capacity[i] == 0) w[i] = 0;
         }
         WeightedPicker picker(w);
         int placed = 0;
-        for (int attempt = 0; placed < regularReturned && picker.total() > 0 && attempt < regularReturned * 20;
-             ++attempt) {
+        for (int attempt = 0;
+             placed < regularReturned && picker.total() > 0 && attempt < regularReturned * 20; ++attempt) {
             const int i = picker.pick(m_rng);
-            if (count[i] >= capacity[i])
-                continue;
+            if (count[i] >= capacity[i]) continue;
             ++count[i];
             ++placed;
         }
@@ -1170,8 +1235,7 @@ private:
         // Each medium's loans one after the other in equal slots of its history.
         for (int i = 0; i < n; ++i) {
             const int k = count[i];
-            if (k == 0)
-                continue;
+            if (k == 0) continue;
             const Medium& m = m_lib.media[i];
             const int period = periodOf(m);
             const int slot = (last[i] - first[i] + 1) / k;
@@ -1183,19 +1247,16 @@ private:
                 const int start = s + m_rng.between(0, slot - 1 - dur);
                 const QDate out = m_days.at(start), back = m_days.at(start + dur);
                 QDate due = out.addDays(period);
-                if ((late && m_rng.chance(0.4)) || m_rng.chance(0.05))
-                    due = due.addDays(extendOf(m));
+                if ((late && m_rng.chance(0.4)) || m_rng.chance(0.05)) due = due.addDays(extendOf(m));
                 const int reader = pickReader(out, back, false);
-                if (reader == 0)
-                    continue;
+                if (reader == 0) continue;
                 addLoan(i, reader, out, due, back);
             }
         }
 
         // The protocol grows with the days: ids in the order of the loans.
         std::stable_sort(m_lib.loans.begin(), m_lib.loans.end(), [](const Loan& a, const Loan& b) {
-            if (a.out != b.out)
-                return a.out < b.out;
+            if (a.out != b.out) return a.out < b.out;
             return a.bookId < b.bookId;
         });
         for (int i = 0; i < m_lib.loans.size(); ++i)
@@ -1209,48 +1270,38 @@ private:
         const int currentYear = m_lib.schoolYear.start.year();
         QHash<int, QVector<int>> pupilsByGradeAndYear; // grade * 10000 + year -> reader ids
         for (const Reader& r : m_lib.readers) {
-            if (!r.isPupil())
-                continue;
+            if (!r.isPupil()) continue;
             for (int y = currentYear - 3; y <= currentYear; ++y) {
                 const int g = r.grade - (currentYear - y);
-                if (g >= 5 && g <= kMaxClass)
-                    pupilsByGradeAndYear[g * 10000 + y].append(r.id);
+                if (g >= 5 && g <= kMaxClass) pupilsByGradeAndYear[g * 10000 + y].append(r.id);
             }
         }
-        QHash<int, int> mediaOfWork;
+        QVector<int> indices;
         for (int i = 0; i < m_lib.media.size(); ++i)
-            if (m_lib.media[i].schoolbook)
-                mediaOfWork.insert(i, m_lib.media[i].work);
-        QVector<int> indices = mediaOfWork.keys().toVector();
-        std::sort(indices.begin(), indices.end());
+            if (m_lib.media[i].schoolbook) indices.append(i);
 
         for (int y = currentYear - 3; y <= currentYear; ++y) {
             const QDate lendFrom = QDate(y, 8, 1).addDays(m_rng.between(7, 20));
-            if (lendFrom < m_windowStart || lendFrom >= m_today)
-                continue;
+            if (lendFrom < m_windowStart || lendFrom >= m_today) continue;
             const QDate returnDate(y + 1, 7, 15);
             const bool current = y == currentYear;
             QSet<qint64> given; // work * 100000 + reader: one copy per pupil
             for (int i : indices) {
-                if (int(m_lib.loans.size()) >= limit)
-                    return;
+                if (int(m_lib.loans.size()) >= limit) return;
                 const Medium& m = m_lib.media[i];
                 QDate out = lendFrom.addDays(m_rng.between(0, 14));
                 out = m_days.at(std::clamp(m_days.firstOnOrAfter(out), 0, m_days.size() - 1));
-                if (out < m.created || out >= m_today || !m_rng.chance(current ? 0.55 : 0.6))
-                    continue;
+                if (out < m.created || out >= m_today || !m_rng.chance(current ? 0.55 : 0.6)) continue;
                 QVector<int> pool;
                 for (int g = m.sbFrom; g <= m.sbTo; ++g)
                     pool += pupilsByGradeAndYear.value(g * 10000 + y);
-                if (pool.isEmpty())
-                    continue;
+                if (pool.isEmpty()) continue;
                 QDate back;
                 if (!current) {
                     back = m_rng.chance(0.95) ? randomDate(QDate(y + 1, 6, 15), QDate(y + 1, 7, 14))
                                               : randomDate(QDate(y + 1, 7, 15), QDate(y + 1, 7, 31));
                     back = m_days.at(std::clamp(m_days.lastOnOrBefore(back), 0, m_days.size() - 1));
-                    if (back >= m_today || back <= out)
-                        continue;
+                    if (back >= m_today || back <= out) continue;
                 }
                 int reader = 0;
                 for (int attempt = 0; attempt < 30 && reader == 0; ++attempt) {
@@ -1260,8 +1311,7 @@ private:
                         (current ? r.active : r.activeOn(back)))
                         reader = id;
                 }
-                if (reader == 0)
-                    continue;
+                if (reader == 0) continue;
                 given.insert(qint64(m.work) * 100000 + reader);
                 addLoan(i, reader, out, returnDate, back);
             }
@@ -1272,16 +1322,13 @@ private:
     {
         // Some media out on loan are wanted by somebody else.
         for (Medium& m : m_lib.media) {
-            if (m.readerId == 0 || m.schoolbook || !m_rng.chance(0.05))
-                continue;
+            if (m.readerId == 0 || m.schoolbook || !m_rng.chance(0.05)) continue;
             int reader = 0;
             for (int attempt = 0; attempt < 50 && reader == 0; ++attempt) {
                 const Reader& r = m_lib.readers[m_readerPicker->pick(m_rng)];
-                if (r.active && r.id != m.readerId && r.activeOn(m_today))
-                    reader = r.id;
+                if (r.active && r.id != m.readerId && r.activeOn(m_today)) reader = r.id;
             }
-            if (reader == 0)
-                continue;
+            if (reader == 0) continue;
             m.reservedReaderId = reader;
             m.reservedFrom = std::max(m.dateOut, m_today.addDays(-m_rng.between(0, 14)));
             m.reservedUntil = std::max(m.dateBack, m_today).addDays(kReservationDays);
@@ -1307,14 +1354,10 @@ private:
 
 Library generateLibrary(const LibrarySize& size, const MediaTypes& types, QDate today)
 {
-    if (size.media < 1000)
-        throw std::invalid_argument("at least 1000 media");
-    if (size.readers < 50)
-        throw std::invalid_argument("at least 50 readers");
-    if (size.readers > 32000)
-        throw std::invalid_argument("at most 32000 readers (readers.ID is a SMALLINT)");
-    if (size.loans < 0)
-        throw std::invalid_argument("no negative number of loans");
+    if (size.media < 1000) throw std::invalid_argument("at least 1000 media");
+    if (size.readers < 50) throw std::invalid_argument("at least 50 readers");
+    if (size.readers > 32000) throw std::invalid_argument("at most 32000 readers (readers.ID is a SMALLINT)");
+    if (size.loans < 0) throw std::invalid_argument("no negative number of loans");
     return Generator(size, types, today).run();
 }
 

@@ -123,11 +123,11 @@ struct Library
     LibrarySize size;
     QDate today;
     SchoolYear schoolYear;
-    QVector<Publisher> publishers; // id = index + 1
-    QVector<Author> authors;       // id = index + 1
-    QVector<Reader> readers;       // id = index + 1
-    QVector<Medium> media;         // id = index + 1
-    QVector<Loan> loans;           // id = index + 1, in the order of DATE_OUT
+    QVector<Publisher> publishers;  // id = index + 1
+    QVector<Author> authors;        // id = index + 1
+    QVector<Reader> readers;        // id = index + 1
+    QVector<Medium> media;          // id = index + 1
+    QVector<Loan> loans;            // id = index + 1, in the order of DATE_OUT
     int lastMediaRunningNumber = 0; // highest 2000001nnnnn code given
     int searchHits = 0;
     int openLoans = 0;

@@ -50,8 +50,7 @@ bool runFigure(const Figure& figure, const FigureContext& ctx)
     } catch (const std::exception& e) {
         out() << QStringLiteral("%1: %2").arg(figure.name, QString::fromUtf8(e.what())) << Qt::endl;
     }
-    if (!ok)
-        out() << QStringLiteral("%1: FAILED").arg(figure.name) << Qt::endl;
+    if (!ok) out() << QStringLiteral("%1: FAILED").arg(figure.name) << Qt::endl;
     return ok;
 }
 
@@ -60,8 +59,7 @@ bool runFigure(const Figure& figure, const FigureContext& ctx)
 int main(int argc, char* argv[])
 {
     // Figures of windows need a QApplication; none is ever shown.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         const QString runtime = workDir() + QStringLiteral("/runtime");
         QDir().mkpath(runtime);
@@ -72,18 +70,20 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("tamlo_bench"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Benchmarks of Tamlo SQL.\n\n") + QString::fromLatin1(kUsage));
+    parser.setApplicationDescription(QStringLiteral("Benchmarks of Tamlo SQL.\n\n") +
+                                     QString::fromLatin1(kUsage));
     parser.addHelpOption();
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("build, verify, all, list or a figure"));
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("build, verify, all, list or a figure"));
     const BuildOptions defaults;
-    QCommandLineOption media(QStringLiteral("media"), QStringLiteral("media of the library"), QStringLiteral("N"),
-                             QString::number(defaults.size.media));
-    QCommandLineOption readers(QStringLiteral("readers"), QStringLiteral("readers of the library"), QStringLiteral("N"),
-                               QString::number(defaults.size.readers));
-    QCommandLineOption loans(QStringLiteral("loans"), QStringLiteral("loans in the protocol"), QStringLiteral("N"),
-                             QString::number(defaults.size.loans));
-    QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("seed of the generator"), QStringLiteral("N"),
-                            QString::number(defaults.size.seed));
+    QCommandLineOption media(QStringLiteral("media"), QStringLiteral("media of the library"),
+                             QStringLiteral("N"), QString::number(defaults.size.media));
+    QCommandLineOption readers(QStringLiteral("readers"), QStringLiteral("readers of the library"),
+                               QStringLiteral("N"), QString::number(defaults.size.readers));
+    QCommandLineOption loans(QStringLiteral("loans"), QStringLiteral("loans in the protocol"),
+                             QStringLiteral("N"), QString::number(defaults.size.loans));
+    QCommandLineOption seed(QStringLiteral("seed"), QStringLiteral("seed of the generator"),
+                            QStringLiteral("N"), QString::number(defaults.size.seed));
     QCommandLineOption file({QStringLiteral("out"), QStringLiteral("db")},
                             QStringLiteral("the library file (default %1)").arg(defaultLibrary()),
                             QStringLiteral("FILE"), defaultLibrary());
@@ -91,7 +91,8 @@ int main(int argc, char* argv[])
                                    QStringLiteral("build: leave the indices on during the load"));
     QCommandLineOption forcedWrites(QStringLiteral("forced-writes"),
                                     QStringLiteral("build: leave forced writes on during the load"));
-    QCommandLineOption rebuild(QStringLiteral("rebuild"), QStringLiteral("all: build even when the library exists"));
+    QCommandLineOption rebuild(QStringLiteral("rebuild"),
+                               QStringLiteral("all: build even when the library exists"));
     QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("warm repetitions of a figure"),
                             QStringLiteral("N"), QStringLiteral("5"));
     QCommandLineOption cold(QStringLiteral("cold"), QStringLiteral("cold repetitions (new processes)"),
@@ -133,16 +134,12 @@ int main(int argc, char* argv[])
     ctx.runs = int(number(runs, 0));
     ctx.coldRuns = int(number(cold, 0));
 
-    if (command == QLatin1String("build"))
-        return buildLibrary(build) ? 0 : 1;
-    if (command == QLatin1String("verify"))
-        return verifyLibrary(build.file) ? 0 : 1;
-    if (command == QLatin1String("list"))
-        return listFigures();
+    if (command == QLatin1String("build")) return buildLibrary(build) ? 0 : 1;
+    if (command == QLatin1String("verify")) return verifyLibrary(build.file) ? 0 : 1;
+    if (command == QLatin1String("list")) return listFigures();
     if (command == QLatin1String("all")) {
         if (parser.isSet(rebuild) || !QFile::exists(build.file)) {
-            if (!buildLibrary(build))
-                return 1;
+            if (!buildLibrary(build)) return 1;
         } else {
             out() << QStringLiteral("build: %1 exists (--rebuild makes it anew)").arg(build.file) << Qt::endl;
         }
@@ -153,8 +150,7 @@ int main(int argc, char* argv[])
         return ok ? 0 : 1;
     }
     if (const Figure* f = findFigure(command)) {
-        if (f->hidden)
-            return f->run(ctx) ? 0 : 1;
+        if (f->hidden) return f->run(ctx) ? 0 : 1;
         return runFigure(*f, ctx) ? 0 : 1;
     }
     out() << QStringLiteral("unknown command %1\n\n").arg(command) << QString::fromLatin1(kUsage) << Qt::endl;

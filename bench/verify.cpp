@@ -36,8 +36,7 @@ public:
                      .arg(ok ? QStringLiteral("ok") : QStringLiteral("FAILED"), -6)
                      .arg(formatMs(msSince(m_timer)), 10);
         m_timer.start();
-        if (!detail.isEmpty())
-            out() << QStringLiteral("  (%1)").arg(detail);
+        if (!detail.isEmpty()) out() << QStringLiteral("  (%1)").arg(detail);
         out() << Qt::endl;
         m_ok = m_ok && ok;
     }
@@ -65,8 +64,9 @@ bool verifyLibrary(Connection& conn)
         const qint64 media = c.count(QStringLiteral("select count(*) from BOOKS"));
         const qint64 loans = c.count(QStringLiteral("select count(*) from PROTOCOL"));
         const qint64 open = c.count(QStringLiteral("select count(*) from PROTOCOL where DATE_BACK is null"));
-        out() << QStringLiteral("  contents: %1 media, %2 readers, %3 authors, %4 publishers, %5 loans (%6 open), "
-                                "%7 co-author links")
+        out() << QStringLiteral(
+                     "  contents: %1 media, %2 readers, %3 authors, %4 publishers, %5 loans (%6 open), "
+                     "%7 co-author links")
                      .arg(media)
                      .arg(c.count(QStringLiteral("select count(*) from READERS")))
                      .arg(c.count(QStringLiteral("select count(*) from AUTHORS")))
@@ -85,17 +85,20 @@ bool verifyLibrary(Connection& conn)
             const QString inOrder =
                 QStringLiteral("Protokoll und Medien stimmen überein. Es war keine Korrektur nötig.");
             const bool ok = r.size() == 1 && r.value(0, 0).toString() == inOrder;
-            c.expect(QStringLiteral("loans and media marks agree"), ok,
-                     ok ? QString() : QStringLiteral("%1 corrections, first: %2").arg(r.size()).arg(r.value(0, 0).toString()));
+            c.expect(
+                QStringLiteral("loans and media marks agree"), ok,
+                ok ? QString()
+                   : QStringLiteral("%1 corrections, first: %2").arg(r.size()).arg(r.value(0, 0).toString()));
         }
         c.expect(QStringLiteral("open loans = media marked as lent"),
                  open == c.count(QStringLiteral("select count(*) from BOOKS where READERID is not null")));
-        c.expectNone(QStringLiteral("no medium lent twice at a time"),
-                     QStringLiteral("select count(*) from (select DATE_OUT, "
-                                    "lag(ID) over (partition by BOOKID order by DATE_OUT, ID) as PREV_ID, "
-                                    "lag(DATE_BACK) over (partition by BOOKID order by DATE_OUT, ID) as PREV_BACK "
-                                    "from PROTOCOL) where PREV_ID is not null and "
-                                    "(PREV_BACK is null or PREV_BACK >= DATE_OUT)"));
+        c.expectNone(
+            QStringLiteral("no medium lent twice at a time"),
+            QStringLiteral("select count(*) from (select DATE_OUT, "
+                           "lag(ID) over (partition by BOOKID order by DATE_OUT, ID) as PREV_ID, "
+                           "lag(DATE_BACK) over (partition by BOOKID order by DATE_OUT, ID) as PREV_BACK "
+                           "from PROTOCOL) where PREV_ID is not null and "
+                           "(PREV_BACK is null or PREV_BACK >= DATE_OUT)"));
         c.expectNone(QStringLiteral("loans return after they go out"),
                      QStringLiteral("select count(*) from PROTOCOL where DATE_BACK < DATE_OUT "
                                     "or DATE_BACK_EXPECTED < DATE_OUT"));
@@ -103,8 +106,9 @@ bool verifyLibrary(Connection& conn)
                      QStringLiteral("select count(*) from PROTOCOL P join READERS R on R.ID = P.READERID "
                                     "where P.DATE_BACK is null and R.ACTIVE <> 1"));
         {
-            const qint64 most = c.count(QStringLiteral("select first 1 count(*) from BOOKS where READERID is not "
-                                                       "null and ISSCHOOLBOOK = 0 group by READERID order by 1 desc"));
+            const qint64 most =
+                c.count(QStringLiteral("select first 1 count(*) from BOOKS where READERID is not "
+                                       "null and ISSCHOOLBOOK = 0 group by READERID order by 1 desc"));
             c.expect(QStringLiteral("at most MAXBOOKS open loans per reader"), most <= kMaxBooks,
                      QStringLiteral("most: %1").arg(most));
         }
@@ -112,10 +116,11 @@ bool verifyLibrary(Connection& conn)
                      QStringLiteral("select count(*) from PROTOCOL P join READERS R on R.ID = P.READERID "
                                     "join BOOKS B on B.ID = P.BOOKID where R.CREATEDATE > P.DATE_OUT "
                                     "or B.CREATEDATE > P.DATE_OUT or P.DATE_OUT >= B.DELISTED"));
-        c.expectNone(QStringLiteral("loans span at most three years up to today"),
-                     QStringLiteral("select count(*) from (select min(DATE_OUT) as FIRST_OUT, max(DATE_OUT) as "
-                                    "LAST_OUT from PROTOCOL) where LAST_OUT > current_date or "
-                                    "FIRST_OUT < dateadd(-3 year to LAST_OUT)"));
+        c.expectNone(
+            QStringLiteral("loans span at most three years up to today"),
+            QStringLiteral("select count(*) from (select min(DATE_OUT) as FIRST_OUT, max(DATE_OUT) as "
+                           "LAST_OUT from PROTOCOL) where LAST_OUT > current_date or "
+                           "FIRST_OUT < dateadd(-3 year to LAST_OUT)"));
 
         c.expectNone(QStringLiteral("media codes are EAN-13 with check digit"),
                      QStringLiteral("select count(*) from BOOKS where BARCODE is not null and "
@@ -132,8 +137,7 @@ bool verifyLibrary(Connection& conn)
             int bad = 0;
             for (const Row& row : r.rows) {
                 const QString isbn = row.value(0).toString(), isbn10 = row.value(1).toString();
-                if (!BenchCodes::isValidIsbn10(isbn10) || isbn.mid(3, 9) != isbn10.left(9))
-                    ++bad;
+                if (!BenchCodes::isValidIsbn10(isbn10) || isbn.mid(3, 9) != isbn10.left(9)) ++bad;
             }
             c.expect(QStringLiteral("ISBN-10 check digits and ISBN-13 agree"), bad == 0,
                      bad ? QStringLiteral("%1 rows").arg(bad) : QString());
@@ -146,32 +150,37 @@ bool verifyLibrary(Connection& conn)
                      QStringLiteral("select count(BARCODE) - count(distinct BARCODE) from READERS"));
         {
             // As the start-up's counter synchronisation compares them.
-            const QString stored = conn.scalar(QStringLiteral("select max(BARCODE) from BOOKS where BARCODE like "
-                                                              "'200000%'"))
-                                       .toString()
-                                       .left(12);
+            const QString stored =
+                conn.scalar(QStringLiteral("select max(BARCODE) from BOOKS where BARCODE like "
+                                           "'200000%'"))
+                    .toString()
+                    .left(12);
             const qint64 gen = conn.generatorValue(QStringLiteral("BARCODE_GEN"));
-            const QString counter = QStringLiteral("2000001") + QStringLiteral("%1").arg(gen, 5, 10, QChar('0'));
+            const QString counter =
+                QStringLiteral("2000001") + QStringLiteral("%1").arg(gen, 5, 10, QChar('0'));
             c.expect(QStringLiteral("media code counter at the highest code"), !(stored > counter),
                      QStringLiteral("counter %1, highest %2").arg(counter, stored));
         }
 
-        const SqlParams word{{QStringLiteral("P"), QStringLiteral("%") + searchWord().toUpper() + QStringLiteral("%")}};
-        const qint64 hits = c.count(QStringLiteral("select count(*) from BOOKS where upper(TITLE) like :P"), word);
-        c.expect(QStringLiteral("titles with \"%1\" = 1 %").arg(searchWord()), hits == expectedSearchHits(int(media)),
-                 QStringLiteral("%1 of %2").arg(hits).arg(media));
-        c.expectNone(QStringLiteral("no other searched field contains \"%1\"").arg(searchWord()),
-                     QStringLiteral("select count(*) from BOOKS B left join AUTHORS A on A.ID = B.AUTHORID "
-                                    "left join PUBLISHERS P on P.ID = B.PUBLISHERID where "
-                                    "upper(B.SUBTITLE) like :P or upper(B.SUBTITLE2) like :P or "
-                                    "upper(B.KEYWORDS) like :P or upper(B.SUBJECT) like :P or "
-                                    "upper(B.RLABEL) like :P or upper(B.INVENTORYNO) like :P or "
-                                    "upper(B.FREETEXT1) like :P or upper(B.FREETEXT2) like :P or "
-                                    "upper(B.FREETEXT3) like :P or upper(B.FREETEXT4) like :P or "
-                                    "upper(B.FREETEXT5) like :P or "
-                                    "upper(coalesce(A.LASTNAME, '') || ',' || coalesce(A.FIRSTNAME, '')) like :P or "
-                                    "upper(P.NAME) like :P"),
-                     word);
+        const SqlParams word{
+            {QStringLiteral("P"), QStringLiteral("%") + searchWord().toUpper() + QStringLiteral("%")}};
+        const qint64 hits =
+            c.count(QStringLiteral("select count(*) from BOOKS where upper(TITLE) like :P"), word);
+        c.expect(QStringLiteral("titles with \"%1\" = 1 %").arg(searchWord()),
+                 hits == expectedSearchHits(int(media)), QStringLiteral("%1 of %2").arg(hits).arg(media));
+        c.expectNone(
+            QStringLiteral("no other searched field contains \"%1\"").arg(searchWord()),
+            QStringLiteral("select count(*) from BOOKS B left join AUTHORS A on A.ID = B.AUTHORID "
+                           "left join PUBLISHERS P on P.ID = B.PUBLISHERID where "
+                           "upper(B.SUBTITLE) like :P or upper(B.SUBTITLE2) like :P or "
+                           "upper(B.KEYWORDS) like :P or upper(B.SUBJECT) like :P or "
+                           "upper(B.RLABEL) like :P or upper(B.INVENTORYNO) like :P or "
+                           "upper(B.FREETEXT1) like :P or upper(B.FREETEXT2) like :P or "
+                           "upper(B.FREETEXT3) like :P or upper(B.FREETEXT4) like :P or "
+                           "upper(B.FREETEXT5) like :P or "
+                           "upper(coalesce(A.LASTNAME, '') || ',' || coalesce(A.FIRSTNAME, '')) like :P or "
+                           "upper(P.NAME) like :P"),
+            word);
     } catch (const DbError& e) {
         c.expect(QStringLiteral("library readable"), false, e.message());
     }
@@ -196,10 +205,12 @@ bool verifyLibrary(const QString& file)
     try {
         c.expect(QStringLiteral("forced writes on, as in a library's database"), forcedWrites(file));
     } catch (const std::exception& e) {
-        c.expect(QStringLiteral("forced writes on, as in a library's database"), false, QString::fromUtf8(e.what()));
+        c.expect(QStringLiteral("forced writes on, as in a library's database"), false,
+                 QString::fromUtf8(e.what()));
     }
     ok = ok && c.ok();
-    out() << QStringLiteral("verify: %1").arg(ok ? QStringLiteral("all checks passed") : QStringLiteral("FAILED"))
+    out() << QStringLiteral("verify: %1")
+                 .arg(ok ? QStringLiteral("all checks passed") : QStringLiteral("FAILED"))
           << Qt::endl;
     return ok;
 }

@@ -103,12 +103,14 @@ const QVector<Noun>& nouns()
 const QStringList& adjectiveStems()
 {
     static const QStringList s = list({
-        "geheimnisvoll", "verschwunden", "vergessen", "gläsern", "flüsternd", "verzaubert", "golden",
-        "silbern", "dunkl", "alt", "klein", "groß", "mutig", "verloren", "unsichtbar", "wild", "frech",
-        "schlau", "müd", "fröhlich", "stürmisch", "nächtlich", "eisig", "grün", "blau", "rot", "schwarz",
-        "weiß", "wunderbar", "unheimlich", "tapfer", "gefährlich", "ängstlich", "sprechend", "fliegend",
-        "letzt", "erst", "schlafend", "lachend", "zerbrochen", "verboten", "versteckt", "uralt", "seltsam",
-        "glücklich", "traurig", "hungrig", "neugierig", "bunt", "kühn",
+        "geheimnisvoll", "verschwunden", "vergessen", "gläsern",    "flüsternd",  "verzaubert", "golden",
+        "silbern",       "dunkl",        "alt",       "klein",      "groß",       "mutig",      "verloren",
+        "unsichtbar",    "wild",         "frech",     "schlau",     "müd",        "fröhlich",   "stürmisch",
+        "nächtlich",     "eisig",        "grün",      "blau",       "rot",        "schwarz",    "weiß",
+        "wunderbar",     "unheimlich",   "tapfer",    "gefährlich", "ängstlich",  "sprechend",  "fliegend",
+        "letzt",         "erst",         "schlafend", "lachend",    "zerbrochen", "verboten",   "versteckt",
+        "uralt",         "seltsam",      "glücklich", "traurig",    "hungrig",    "neugierig",  "bunt",
+        "kühn",
     });
     return s;
 }
@@ -116,14 +118,50 @@ const QStringList& adjectiveStems()
 const QStringList& places()
 {
     static const QStringList s = list({
-        "im Zauberwald", "am Mühlenteich", "auf der Burg Falkenstein", "im Schloss Rabenfels", "unter dem Eis",
-        "hinter den Bergen", "über den Wolken", "am Ende der Welt", "im Nebeltal", "auf dem Ponyhof",
-        "in der Schule", "im Museum", "auf der Nordseeinsel", "im Zirkus", "am Leuchtturm", "im Moor",
-        "in der Wüste", "am Nordpol", "im Dschungel", "in den Alpen", "auf dem Mond", "im Weltall",
-        "im Kaufhaus", "in der Bibliothek", "auf dem Jahrmarkt", "im Zeltlager", "am Strand", "im Tal der Wölfe",
-        "auf hoher See", "in der Geisterbahn", "im Eulenturm", "am Silbersee", "im Märchenland",
-        "in der alten Mühle", "auf dem Bauernhof", "im Fußballstadion", "in Venedig", "in Paris",
-        "in der Hauptstadt", "im Schnee", "bei Nacht", "unter Wasser", "im Baumhaus", "im Keller",
+        "im Zauberwald",
+        "am Mühlenteich",
+        "auf der Burg Falkenstein",
+        "im Schloss Rabenfels",
+        "unter dem Eis",
+        "hinter den Bergen",
+        "über den Wolken",
+        "am Ende der Welt",
+        "im Nebeltal",
+        "auf dem Ponyhof",
+        "in der Schule",
+        "im Museum",
+        "auf der Nordseeinsel",
+        "im Zirkus",
+        "am Leuchtturm",
+        "im Moor",
+        "in der Wüste",
+        "am Nordpol",
+        "im Dschungel",
+        "in den Alpen",
+        "auf dem Mond",
+        "im Weltall",
+        "im Kaufhaus",
+        "in der Bibliothek",
+        "auf dem Jahrmarkt",
+        "im Zeltlager",
+        "am Strand",
+        "im Tal der Wölfe",
+        "auf hoher See",
+        "in der Geisterbahn",
+        "im Eulenturm",
+        "am Silbersee",
+        "im Märchenland",
+        "in der alten Mühle",
+        "auf dem Bauernhof",
+        "im Fußballstadion",
+        "in Venedig",
+        "in Paris",
+        "in der Hauptstadt",
+        "im Schnee",
+        "bei Nacht",
+        "unter Wasser",
+        "im Baumhaus",
+        "im Keller",
     });
     return s;
 }
@@ -131,10 +169,24 @@ const QStringList& places()
 const QStringList& storyPhrases()
 {
     static const QStringList s = list({
-        "das Fliegen lernte", "die Welt rettete", "den Winter überlistete", "zum Mond flog", "den Schatz fand",
-        "das Zaubern verlernte", "König wurde", "die Zeit anhielt", "unsichtbar wurde", "die Ferien rettete",
-        "den Zirkus übernahm", "das Meer entdeckte", "die Sterne zählte", "Glück hatte", "Detektiv wurde",
-        "die Schule auf den Kopf stellte", "das Rätsel löste", "nach Hause fand",
+        "das Fliegen lernte",
+        "die Welt rettete",
+        "den Winter überlistete",
+        "zum Mond flog",
+        "den Schatz fand",
+        "das Zaubern verlernte",
+        "König wurde",
+        "die Zeit anhielt",
+        "unsichtbar wurde",
+        "die Ferien rettete",
+        "den Zirkus übernahm",
+        "das Meer entdeckte",
+        "die Sterne zählte",
+        "Glück hatte",
+        "Detektiv wurde",
+        "die Schule auf den Kopf stellte",
+        "das Rätsel löste",
+        "nach Hause fand",
     });
     return s;
 }
@@ -142,8 +194,21 @@ const QStringList& storyPhrases()
 const QStringList& placeHeads()
 {
     static const QStringList s = list({
-        "Abenteuer", "Gefahr", "Ferien", "Spuk", "Ein Sommer", "Nacht", "Alarm", "Verschwunden", "Gefangen",
-        "Allein", "Geheimnisse", "Streit", "Chaos", "Rettung", "Flucht",
+        "Abenteuer",
+        "Gefahr",
+        "Ferien",
+        "Spuk",
+        "Ein Sommer",
+        "Nacht",
+        "Alarm",
+        "Verschwunden",
+        "Gefangen",
+        "Allein",
+        "Geheimnisse",
+        "Streit",
+        "Chaos",
+        "Rettung",
+        "Flucht",
     });
     return s;
 }
@@ -151,9 +216,24 @@ const QStringList& placeHeads()
 const QStringList& genitiveHeads()
 {
     static const QStringList s = list({
-        "Das Geheimnis", "Der Fluch", "Die Rückkehr", "Das Rätsel", "Im Reich", "Die Legende", "Der Schatz",
-        "Die Spur", "Das Lied", "Die Reise", "Der Schatten", "Die Stimme", "Das Erbe", "Die Jagd", "Der Fall",
-        "Die Nacht", "Der Traum", "Das Versprechen",
+        "Das Geheimnis",
+        "Der Fluch",
+        "Die Rückkehr",
+        "Das Rätsel",
+        "Im Reich",
+        "Die Legende",
+        "Der Schatz",
+        "Die Spur",
+        "Das Lied",
+        "Die Reise",
+        "Der Schatten",
+        "Die Stimme",
+        "Das Erbe",
+        "Die Jagd",
+        "Der Fall",
+        "Die Nacht",
+        "Der Traum",
+        "Das Versprechen",
     });
     return s;
 }
@@ -184,9 +264,20 @@ const QVector<Noun>& animals()
 const QStringList& pictureBookPhrases()
 {
     static const QStringList s = list({
-        "sucht einen Freund", "kann nicht schlafen", "hat Geburtstag", "lernt schwimmen", "geht zur Schule",
-        "und der Mond", "will nicht baden", "fährt ans Meer", "hat Angst im Dunkeln", "feiert Weihnachten",
-        "ist wieder da", "und die Farben", "zählt bis zehn", "und das große Gewitter",
+        "sucht einen Freund",
+        "kann nicht schlafen",
+        "hat Geburtstag",
+        "lernt schwimmen",
+        "geht zur Schule",
+        "und der Mond",
+        "will nicht baden",
+        "fährt ans Meer",
+        "hat Angst im Dunkeln",
+        "feiert Weihnachten",
+        "ist wieder da",
+        "und die Farben",
+        "zählt bis zehn",
+        "und das große Gewitter",
     });
     return s;
 }
@@ -194,16 +285,64 @@ const QStringList& pictureBookPhrases()
 const QStringList& topics()
 {
     static const QStringList s = list({
-        "Dinosaurier", "Vulkane", "Das Weltall", "Der menschliche Körper", "Ritterburgen", "Die Römer",
-        "Das alte Ägypten", "Wale und Delfine", "Bienen", "Wetter und Klima", "Erneuerbare Energien",
-        "Die Steinzeit", "Pyramiden", "Der Regenwald", "Haie", "Fußball", "Programmieren", "Erste Hilfe",
-        "Gesunde Ernährung", "Das Mittelalter", "Die Polarwelt", "Vögel unserer Heimat", "Insekten", "Pilze",
-        "Experimente mit Wasser", "Europa", "Die Erde", "Elektrizität", "Roboter", "Das Meer", "Berufe",
-        "Zahlen und Formen", "Pferde und Ponys", "Bäume und Wälder", "Der Bauernhof", "Feuerwehr",
-        "Die Wikinger", "Das Wattenmeer", "Planeten", "Kunst und Künstler", "Musikinstrumente", "Züge",
-        "Flugzeuge", "Das Internet", "Schmetterlinge", "Höhlen und Bergwerke", "Burgen und Schlösser",
-        "Die Olympischen Spiele", "Erfindungen", "Wüsten", "Katzen", "Hunde", "Klimawandel", "Mülltrennung",
-        "Gesteine und Mineralien", "Das Gehirn", "Sprachen der Welt", "Das Jahr im Garten",
+        "Dinosaurier",
+        "Vulkane",
+        "Das Weltall",
+        "Der menschliche Körper",
+        "Ritterburgen",
+        "Die Römer",
+        "Das alte Ägypten",
+        "Wale und Delfine",
+        "Bienen",
+        "Wetter und Klima",
+        "Erneuerbare Energien",
+        "Die Steinzeit",
+        "Pyramiden",
+        "Der Regenwald",
+        "Haie",
+        "Fußball",
+        "Programmieren",
+        "Erste Hilfe",
+        "Gesunde Ernährung",
+        "Das Mittelalter",
+        "Die Polarwelt",
+        "Vögel unserer Heimat",
+        "Insekten",
+        "Pilze",
+        "Experimente mit Wasser",
+        "Europa",
+        "Die Erde",
+        "Elektrizität",
+        "Roboter",
+        "Das Meer",
+        "Berufe",
+        "Zahlen und Formen",
+        "Pferde und Ponys",
+        "Bäume und Wälder",
+        "Der Bauernhof",
+        "Feuerwehr",
+        "Die Wikinger",
+        "Das Wattenmeer",
+        "Planeten",
+        "Kunst und Künstler",
+        "Musikinstrumente",
+        "Züge",
+        "Flugzeuge",
+        "Das Internet",
+        "Schmetterlinge",
+        "Höhlen und Bergwerke",
+        "Burgen und Schlösser",
+        "Die Olympischen Spiele",
+        "Erfindungen",
+        "Wüsten",
+        "Katzen",
+        "Hunde",
+        "Klimawandel",
+        "Mülltrennung",
+        "Gesteine und Mineralien",
+        "Das Gehirn",
+        "Sprachen der Welt",
+        "Das Jahr im Garten",
     });
     return s;
 }
@@ -211,8 +350,15 @@ const QStringList& topics()
 const QStringList& nonFictionPatterns()
 {
     static const QStringList s = list({
-        "%1", "Wissen kompakt: %1", "%1 für Kinder", "Mein großes Buch: %1", "Frag mal: %1",
-        "Entdecke die Welt: %1", "Alles über %1", "%1 – verständlich erklärt", "Forscherwissen: %1",
+        "%1",
+        "Wissen kompakt: %1",
+        "%1 für Kinder",
+        "Mein großes Buch: %1",
+        "Frag mal: %1",
+        "Entdecke die Welt: %1",
+        "Alles über %1",
+        "%1 – verständlich erklärt",
+        "Forscherwissen: %1",
     });
     return s;
 }
@@ -220,14 +366,40 @@ const QStringList& nonFictionPatterns()
 const QStringList& youthTitles()
 {
     static const QStringList s = list({
-        "Zwischen Himmel und Meer", "Als Lukas verschwand", "Sommer in Lissabon", "Das Jahr, in dem alles anders war",
-        "Niemand hört mir zu", "Nur ein einziger Tag", "Wir sehen uns im Herbst", "Funkstille", "Herzklopfen",
-        "Tausend Kilometer bis zum Meer", "Das Schweigen der Möwen", "Über die Grenze", "Nachtblau",
-        "Die Liste der verlorenen Dinge", "Vier Wochen ohne Handy", "Rückenwind", "Glasklar", "Kopfüber",
-        "Die Insel der Schweigenden", "Wolkenkratzerherz", "Windstärke zehn", "Ein Koffer voller Fragen",
-        "Hinter der gläsernen Wand", "Morgen ist auch noch ein Tag", "Mitternachtsfalter", "Weiße Wölfe",
-        "Die Stadt unter der Stadt", "Gegen den Strom", "Sturmzeit", "Auf Wiedersehen, Kindheit",
-        "Brief an meinen Bruder", "Der Sommer der Glühwürmchen", "Flaschenpost", "Fremde Freunde",
+        "Zwischen Himmel und Meer",
+        "Als Lukas verschwand",
+        "Sommer in Lissabon",
+        "Das Jahr, in dem alles anders war",
+        "Niemand hört mir zu",
+        "Nur ein einziger Tag",
+        "Wir sehen uns im Herbst",
+        "Funkstille",
+        "Herzklopfen",
+        "Tausend Kilometer bis zum Meer",
+        "Das Schweigen der Möwen",
+        "Über die Grenze",
+        "Nachtblau",
+        "Die Liste der verlorenen Dinge",
+        "Vier Wochen ohne Handy",
+        "Rückenwind",
+        "Glasklar",
+        "Kopfüber",
+        "Die Insel der Schweigenden",
+        "Wolkenkratzerherz",
+        "Windstärke zehn",
+        "Ein Koffer voller Fragen",
+        "Hinter der gläsernen Wand",
+        "Morgen ist auch noch ein Tag",
+        "Mitternachtsfalter",
+        "Weiße Wölfe",
+        "Die Stadt unter der Stadt",
+        "Gegen den Strom",
+        "Sturmzeit",
+        "Auf Wiedersehen, Kindheit",
+        "Brief an meinen Bruder",
+        "Der Sommer der Glühwürmchen",
+        "Flaschenpost",
+        "Fremde Freunde",
     });
     return s;
 }
@@ -235,8 +407,18 @@ const QStringList& youthTitles()
 const QStringList& horseNames()
 {
     static const QStringList s = list({
-        "Sternchen", "Blitz", "Luna", "Fritzi", "Schneeflocke", "Donner", "Merlin", "Goldy", "Wirbelwind",
-        "Samira", "Kasimir", "Nelly",
+        "Sternchen",
+        "Blitz",
+        "Luna",
+        "Fritzi",
+        "Schneeflocke",
+        "Donner",
+        "Merlin",
+        "Goldy",
+        "Wirbelwind",
+        "Samira",
+        "Kasimir",
+        "Nelly",
     });
     return s;
 }
@@ -244,13 +426,36 @@ const QStringList& horseNames()
 const QStringList& seriesNames()
 {
     static const QStringList s = list({
-        "Die Feriendetektive", "Ponyhof Sonnenschein", "Das Baumhaus-Team", "Die Nachtwächter von Eulenburg",
-        "Kommissar Möwe", "Die Sternenreiter", "Ritter Rüdiger", "Die Glücksbringer", "Fußball-Freunde",
-        "Die Zeitreisenden", "Die Schatzjäger von Kürbisfeld", "Luna Silberfell", "Die Waldläufer", "Hexe Hilde",
-        "Piratenschiff Möwenschrei", "Die Klassenfahrt-Bande", "Agentin Fräulein Schmidt", "Die Wunderküche",
-        "Abenteuer im Museum", "Die Spürnasen", "Bücherwurm Bruno", "Die Inselkinder", "Zauberschule Eichenhain",
-        "Tierarztpraxis Löwenzahn", "Die Weltraumkadetten", "Das Geisterhaus", "Kommando Kakerlake",
-        "Die Flusspiraten", "Emil und Ömer", "Die Sturmmöwen",
+        "Die Feriendetektive",
+        "Ponyhof Sonnenschein",
+        "Das Baumhaus-Team",
+        "Die Nachtwächter von Eulenburg",
+        "Kommissar Möwe",
+        "Die Sternenreiter",
+        "Ritter Rüdiger",
+        "Die Glücksbringer",
+        "Fußball-Freunde",
+        "Die Zeitreisenden",
+        "Die Schatzjäger von Kürbisfeld",
+        "Luna Silberfell",
+        "Die Waldläufer",
+        "Hexe Hilde",
+        "Piratenschiff Möwenschrei",
+        "Die Klassenfahrt-Bande",
+        "Agentin Fräulein Schmidt",
+        "Die Wunderküche",
+        "Abenteuer im Museum",
+        "Die Spürnasen",
+        "Bücherwurm Bruno",
+        "Die Inselkinder",
+        "Zauberschule Eichenhain",
+        "Tierarztpraxis Löwenzahn",
+        "Die Weltraumkadetten",
+        "Das Geisterhaus",
+        "Kommando Kakerlake",
+        "Die Flusspiraten",
+        "Emil und Ömer",
+        "Die Sturmmöwen",
     });
     return s;
 }
@@ -258,9 +463,12 @@ const QStringList& seriesNames()
 const QStringList& harryPotterTitles()
 {
     static const QStringList s = list({
-        "Harry Potter und der Stein der Weisen", "Harry Potter und die Kammer des Schreckens",
-        "Harry Potter und der Gefangene von Askaban", "Harry Potter und der Feuerkelch",
-        "Harry Potter und der Orden des Phönix", "Harry Potter und der Halbblutprinz",
+        "Harry Potter und der Stein der Weisen",
+        "Harry Potter und die Kammer des Schreckens",
+        "Harry Potter und der Gefangene von Askaban",
+        "Harry Potter und der Feuerkelch",
+        "Harry Potter und der Orden des Phönix",
+        "Harry Potter und der Halbblutprinz",
         "Harry Potter und die Heiligtümer des Todes",
     });
     return s;
@@ -269,10 +477,12 @@ const QStringList& harryPotterTitles()
 const QStringList& keywords()
 {
     static const QStringList s = list({
-        "Freundschaft", "Schule", "Familie", "Tiere", "Abenteuer", "Mut", "Magie", "Fußball", "Pferde", "Natur",
-        "Geschichte", "Zauberei", "Ferien", "Geheimnis", "Detektiv", "Umwelt", "Weltall", "Dinosaurier",
-        "Ritter", "Piraten", "Liebe", "Erwachsenwerden", "Mobbing", "Flucht", "Krieg", "Technik", "Experimente",
-        "Märchen", "Gruselig", "Humor", "Meer", "Winter", "Weihnachten", "Sport", "Musik", "Zukunft",
+        "Freundschaft", "Schule",    "Familie",     "Tiere",           "Abenteuer",  "Mut",
+        "Magie",        "Fußball",   "Pferde",      "Natur",           "Geschichte", "Zauberei",
+        "Ferien",       "Geheimnis", "Detektiv",    "Umwelt",          "Weltall",    "Dinosaurier",
+        "Ritter",       "Piraten",   "Liebe",       "Erwachsenwerden", "Mobbing",    "Flucht",
+        "Krieg",        "Technik",   "Experimente", "Märchen",         "Gruselig",   "Humor",
+        "Meer",         "Winter",    "Weihnachten", "Sport",           "Musik",      "Zukunft",
     });
     return s;
 }
@@ -280,8 +490,24 @@ const QStringList& keywords()
 const QStringList& schoolSubjects()
 {
     static const QStringList s = list({
-        "Deutsch", "Mathematik", "Englisch", "Französisch", "Latein", "Biologie", "Chemie", "Physik", "Erdkunde",
-        "Geschichte", "Politik", "Religion", "Ethik", "Musik", "Kunst", "Informatik", "Spanisch", "Wirtschaft",
+        "Deutsch",
+        "Mathematik",
+        "Englisch",
+        "Französisch",
+        "Latein",
+        "Biologie",
+        "Chemie",
+        "Physik",
+        "Erdkunde",
+        "Geschichte",
+        "Politik",
+        "Religion",
+        "Ethik",
+        "Musik",
+        "Kunst",
+        "Informatik",
+        "Spanisch",
+        "Wirtschaft",
     });
     return s;
 }
@@ -289,10 +515,30 @@ const QStringList& schoolSubjects()
 const QStringList& magazineNames()
 {
     static const QStringList s = list({
-        "Entdecker-Magazin", "Tierfreunde", "Kinderzeitung Lupe", "Technik heute", "Pferdeglück", "Forscherwelt",
-        "Sternstunde", "Bücherwurm-Journal", "Kicker-Kids", "Natur erleben", "Weltentdecker", "Lesefutter",
-        "Geolabor", "Pony-Post", "Experimentierkiste", "Kinderkurier", "Schülerzeitung Rabenpost", "Musikus",
-        "Bastelspaß", "Zeitreise-Magazin", "Sprachrohr", "Sport für Kids", "Waldläufer-Heft", "Umweltdetektive",
+        "Entdecker-Magazin",
+        "Tierfreunde",
+        "Kinderzeitung Lupe",
+        "Technik heute",
+        "Pferdeglück",
+        "Forscherwelt",
+        "Sternstunde",
+        "Bücherwurm-Journal",
+        "Kicker-Kids",
+        "Natur erleben",
+        "Weltentdecker",
+        "Lesefutter",
+        "Geolabor",
+        "Pony-Post",
+        "Experimentierkiste",
+        "Kinderkurier",
+        "Schülerzeitung Rabenpost",
+        "Musikus",
+        "Bastelspaß",
+        "Zeitreise-Magazin",
+        "Sprachrohr",
+        "Sport für Kids",
+        "Waldläufer-Heft",
+        "Umweltdetektive",
         "Sternengucker",
     });
     return s;
@@ -301,22 +547,31 @@ const QStringList& magazineNames()
 const QStringList& storySubtitles()
 {
     static const QStringList s = list({
-        "Roman", "Kinderroman", "Ein Abenteuerroman", "Erzählung", "Eine Sommergeschichte", "Mit Illustrationen",
-        "Sonderausgabe", "Taschenbuchausgabe", "Ein Krimi für junge Leser", "Geschichten zum Mitraten",
+        "Roman",
+        "Kinderroman",
+        "Ein Abenteuerroman",
+        "Erzählung",
+        "Eine Sommergeschichte",
+        "Mit Illustrationen",
+        "Sonderausgabe",
+        "Taschenbuchausgabe",
+        "Ein Krimi für junge Leser",
+        "Geschichten zum Mitraten",
     });
     return s;
 }
 
 const QStringList& youthSubtitles()
 {
-    static const QStringList s = list({"Roman", "Jugendroman", "Taschenbuchausgabe", "Nach einer wahren Geschichte"});
+    static const QStringList s =
+        list({"Roman", "Jugendroman", "Taschenbuchausgabe", "Nach einer wahren Geschichte"});
     return s;
 }
 
 const QStringList& pictureBookSubtitles()
 {
-    static const QStringList s = list({"Ein Bilderbuch", "Eine Geschichte zum Vorlesen", "Erstlesebuch",
-                                       "Pappbilderbuch"});
+    static const QStringList s =
+        list({"Ein Bilderbuch", "Eine Geschichte zum Vorlesen", "Erstlesebuch", "Pappbilderbuch"});
     return s;
 }
 
@@ -340,10 +595,11 @@ const QStringList& reviewSentences()
 const QStringList& girlNames()
 {
     static const QStringList s = list({
-        "Emma", "Mia", "Hannah", "Sophie", "Lena", "Marie", "Lea", "Lina", "Emilia", "Anna", "Ella", "Clara",
-        "Leonie", "Lotta", "Mila", "Johanna", "Lara", "Amelie", "Paula", "Luisa", "Nele", "Greta", "Frieda",
-        "Ida", "Maja", "Zoë", "Jördis", "Chloé", "Ayşe", "Elif", "Zeynep", "Noémie", "Mathilda", "Charlotte",
-        "Sarah", "Julia", "Malin", "Carlotta", "Antonia", "Helena", "Josephine", "Mira",
+        "Emma",  "Mia",      "Hannah",  "Sophie", "Lena",      "Marie",    "Lea",       "Lina",  "Emilia",
+        "Anna",  "Ella",     "Clara",   "Leonie", "Lotta",     "Mila",     "Johanna",   "Lara",  "Amelie",
+        "Paula", "Luisa",    "Nele",    "Greta",  "Frieda",    "Ida",      "Maja",      "Zoë",   "Jördis",
+        "Chloé", "Ayşe",     "Elif",    "Zeynep", "Noémie",    "Mathilda", "Charlotte", "Sarah", "Julia",
+        "Malin", "Carlotta", "Antonia", "Helena", "Josephine", "Mira",
     });
     return s;
 }
@@ -351,10 +607,11 @@ const QStringList& girlNames()
 const QStringList& boyNames()
 {
     static const QStringList s = list({
-        "Ben", "Paul", "Jonas", "Finn", "Leon", "Lukas", "Felix", "Elias", "Noah", "Luis", "Max", "Henry",
-        "Emil", "Anton", "Theo", "Jakob", "Moritz", "Tim", "Niklas", "David", "Julian", "Ole", "Mats", "Jannik",
-        "Sören", "Björn", "Ömer", "Can", "Mehmet", "Yusuf", "Jérôme", "Malte", "Benedikt", "Konstantin",
-        "Vincent", "Oskar", "Karl", "Samuel", "Levi", "Till", "Aaron", "Fabian",
+        "Ben",    "Paul",   "Jonas",  "Finn",   "Leon",  "Lukas",    "Felix",      "Elias",   "Noah",
+        "Luis",   "Max",    "Henry",  "Emil",   "Anton", "Theo",     "Jakob",      "Moritz",  "Tim",
+        "Niklas", "David",  "Julian", "Ole",    "Mats",  "Jannik",   "Sören",      "Björn",   "Ömer",
+        "Can",    "Mehmet", "Yusuf",  "Jérôme", "Malte", "Benedikt", "Konstantin", "Vincent", "Oskar",
+        "Karl",   "Samuel", "Levi",   "Till",   "Aaron", "Fabian",
     });
     return s;
 }
@@ -362,18 +619,20 @@ const QStringList& boyNames()
 const QStringList& adultFirstNames(bool female)
 {
     static const QStringList women = list({
-        "Sabine", "Petra", "Claudia", "Andrea", "Susanne", "Birgit", "Martina", "Katrin", "Anja", "Nicole",
-        "Stefanie", "Kerstin", "Monika", "Ursula", "Gabriele", "Renate", "Jutta", "Karin", "Christiane", "Heike",
-        "Dörte", "Bärbel", "Käthe", "Annegret", "Cornelia", "Astrid", "Ingrid", "Margarete", "Ilse", "Gudrun",
-        "Franziska", "Veronika", "Silke", "Tanja", "Miriam", "Judith", "Nadja", "Ute", "Doris", "Elke",
-        "Henriette", "Lieselotte", "Rosemarie", "Almut", "Hiltrud", "Ruth",
+        "Sabine",    "Petra",      "Claudia",    "Andrea",    "Susanne", "Birgit", "Martina",   "Katrin",
+        "Anja",      "Nicole",     "Stefanie",   "Kerstin",   "Monika",  "Ursula", "Gabriele",  "Renate",
+        "Jutta",     "Karin",      "Christiane", "Heike",     "Dörte",   "Bärbel", "Käthe",     "Annegret",
+        "Cornelia",  "Astrid",     "Ingrid",     "Margarete", "Ilse",    "Gudrun", "Franziska", "Veronika",
+        "Silke",     "Tanja",      "Miriam",     "Judith",    "Nadja",   "Ute",    "Doris",     "Elke",
+        "Henriette", "Lieselotte", "Rosemarie",  "Almut",     "Hiltrud", "Ruth",
     });
     static const QStringList men = list({
-        "Thomas", "Michael", "Andreas", "Stefan", "Frank", "Jürgen", "Uwe", "Klaus", "Wolfgang", "Peter",
-        "Markus", "Christian", "Matthias", "Jörg", "Günther", "Rüdiger", "Dieter", "Hans-Jürgen", "Bernd",
-        "Ralf", "Holger", "Torsten", "Sven", "Dirk", "Karl-Heinz", "Otfried", "Erich", "Friedrich", "Hermann",
-        "Gerhard", "Heinrich", "Volker", "Ulrich", "Joachim", "Reinhard", "Manfred", "Helmut", "Horst",
-        "Björn", "Sönke", "Götz", "Lutz", "Armin", "Rainer", "Detlef", "Hartmut",
+        "Thomas",     "Michael",     "Andreas",  "Stefan",    "Frank",    "Jürgen",  "Uwe",      "Klaus",
+        "Wolfgang",   "Peter",       "Markus",   "Christian", "Matthias", "Jörg",    "Günther",  "Rüdiger",
+        "Dieter",     "Hans-Jürgen", "Bernd",    "Ralf",      "Holger",   "Torsten", "Sven",     "Dirk",
+        "Karl-Heinz", "Otfried",     "Erich",    "Friedrich", "Hermann",  "Gerhard", "Heinrich", "Volker",
+        "Ulrich",     "Joachim",     "Reinhard", "Manfred",   "Helmut",   "Horst",   "Björn",    "Sönke",
+        "Götz",       "Lutz",        "Armin",    "Rainer",    "Detlef",   "Hartmut",
     });
     return female ? women : men;
 }
@@ -381,27 +640,37 @@ const QStringList& adultFirstNames(bool female)
 const QStringList& lastNames()
 {
     static const QStringList s = list({
-        "Müller", "Schmidt", "Schneider", "Fischer", "Weber", "Meyer", "Wagner", "Becker", "Schulz", "Hoffmann",
-        "Schäfer", "Koch", "Bauer", "Richter", "Klein", "Wolf", "Schröder", "Neumann", "Schwarz", "Zimmermann",
-        "Braun", "Krüger", "Hofmann", "Hartmann", "Lange", "Schmitt", "Werner", "Schmitz", "Krause", "Meier",
-        "Lehmann", "Schmid", "Schulze", "Maier", "Köhler", "Herrmann", "König", "Walter", "Mayer", "Huber",
-        "Kaiser", "Fuchs", "Peters", "Lang", "Scholz", "Möller", "Weiß", "Jung", "Hahn", "Schubert", "Vogel",
-        "Friedrich", "Keller", "Günther", "Frank", "Berger", "Winkler", "Roth", "Beck", "Lorenz", "Baumann",
-        "Franke", "Albrecht", "Schuster", "Simon", "Ludwig", "Böhm", "Winter", "Kraus", "Martin", "Schumacher",
-        "Krämer", "Vogt", "Stein", "Jäger", "Otto", "Sommer", "Groß", "Seidel", "Heinrich", "Brandt", "Haas",
-        "Schreiber", "Graf", "Schulte", "Dietrich", "Ziegler", "Kuhn", "Kühn", "Pohl", "Engel", "Horn", "Busch",
-        "Bergmann", "Thomas", "Voigt", "Sauer", "Arnold", "Wolff", "Pfeiffer", "Gärtner", "Brückner", "Förster",
-        "Böttcher", "Dörr", "Göbel", "Hübner", "Löffler", "Mößner", "Nölle", "Pöschl", "Rößler", "Schönfeld",
-        "Stöckl", "Tröger", "Ueberschär", "Wäschle", "Zöllner", "Öztürk", "Yılmaz", "Kaya", "Demir", "Şahin",
-        "Kowalski", "Nowak", "Wiśniewski", "Popescu", "Nguyen", "Ivanović", "Rossi", "García", "Papadopoulos",
-        "Jansen", "de Vries", "van der Berg", "Petersen", "Hansen", "Thiel", "Ernst", "Ulrich", "Kuhlmann",
-        "Beyer", "Busse", "Lindner", "Marx", "Fröhlich", "Ebert", "Kühne", "Blöcher", "Grün", "Straßer",
-        "Weißenborn", "Mühlbauer", "Hölzl", "Käfer", "Bärwald", "Grünewald", "Sänger", "Würz", "Büttner",
-        "Flügel", "Lübke", "Rühl", "Schütz", "Tümmler", "Mähler", "Fränkel", "Hämmerle", "Nüßlein", "Übel",
-        "Ahrens", "Bischoff", "Conrad", "Dahl", "Eckert", "Funke", "Geiger", "Haag", "Imhof", "Jost", "Kern",
-        "Lenz", "Merz", "Nagel", "Oswald", "Pape", "Quast", "Reuter", "Seifert", "Thum", "Unger", "Vetter",
-        "Wendt", "Zander", "Adler", "Blum", "Czech", "Dittmar", "Endres", "Falk", "Gebhardt", "Hesse", "Ilg",
-        "Janßen", "Kröger", "Lüders", "Mertens", "Noack", "Ohm", "Prinz", "Raab", "Steiner", "Timm",
+        "Müller",     "Schmidt",      "Schneider", "Fischer",    "Weber",      "Meyer",        "Wagner",
+        "Becker",     "Schulz",       "Hoffmann",  "Schäfer",    "Koch",       "Bauer",        "Richter",
+        "Klein",      "Wolf",         "Schröder",  "Neumann",    "Schwarz",    "Zimmermann",   "Braun",
+        "Krüger",     "Hofmann",      "Hartmann",  "Lange",      "Schmitt",    "Werner",       "Schmitz",
+        "Krause",     "Meier",        "Lehmann",   "Schmid",     "Schulze",    "Maier",        "Köhler",
+        "Herrmann",   "König",        "Walter",    "Mayer",      "Huber",      "Kaiser",       "Fuchs",
+        "Peters",     "Lang",         "Scholz",    "Möller",     "Weiß",       "Jung",         "Hahn",
+        "Schubert",   "Vogel",        "Friedrich", "Keller",     "Günther",    "Frank",        "Berger",
+        "Winkler",    "Roth",         "Beck",      "Lorenz",     "Baumann",    "Franke",       "Albrecht",
+        "Schuster",   "Simon",        "Ludwig",    "Böhm",       "Winter",     "Kraus",        "Martin",
+        "Schumacher", "Krämer",       "Vogt",      "Stein",      "Jäger",      "Otto",         "Sommer",
+        "Groß",       "Seidel",       "Heinrich",  "Brandt",     "Haas",       "Schreiber",    "Graf",
+        "Schulte",    "Dietrich",     "Ziegler",   "Kuhn",       "Kühn",       "Pohl",         "Engel",
+        "Horn",       "Busch",        "Bergmann",  "Thomas",     "Voigt",      "Sauer",        "Arnold",
+        "Wolff",      "Pfeiffer",     "Gärtner",   "Brückner",   "Förster",    "Böttcher",     "Dörr",
+        "Göbel",      "Hübner",       "Löffler",   "Mößner",     "Nölle",      "Pöschl",       "Rößler",
+        "Schönfeld",  "Stöckl",       "Tröger",    "Ueberschär", "Wäschle",    "Zöllner",      "Öztürk",
+        "Yılmaz",     "Kaya",         "Demir",     "Şahin",      "Kowalski",   "Nowak",        "Wiśniewski",
+        "Popescu",    "Nguyen",       "Ivanović",  "Rossi",      "García",     "Papadopoulos", "Jansen",
+        "de Vries",   "van der Berg", "Petersen",  "Hansen",     "Thiel",      "Ernst",        "Ulrich",
+        "Kuhlmann",   "Beyer",        "Busse",     "Lindner",    "Marx",       "Fröhlich",     "Ebert",
+        "Kühne",      "Blöcher",      "Grün",      "Straßer",    "Weißenborn", "Mühlbauer",    "Hölzl",
+        "Käfer",      "Bärwald",      "Grünewald", "Sänger",     "Würz",       "Büttner",      "Flügel",
+        "Lübke",      "Rühl",         "Schütz",    "Tümmler",    "Mähler",     "Fränkel",      "Hämmerle",
+        "Nüßlein",    "Übel",         "Ahrens",    "Bischoff",   "Conrad",     "Dahl",         "Eckert",
+        "Funke",      "Geiger",       "Haag",      "Imhof",      "Jost",       "Kern",         "Lenz",
+        "Merz",       "Nagel",        "Oswald",    "Pape",       "Quast",      "Reuter",       "Seifert",
+        "Thum",       "Unger",        "Vetter",    "Wendt",      "Zander",     "Adler",        "Blum",
+        "Czech",      "Dittmar",      "Endres",    "Falk",       "Gebhardt",   "Hesse",        "Ilg",
+        "Janßen",     "Kröger",       "Lüders",    "Mertens",    "Noack",      "Ohm",          "Prinz",
+        "Raab",       "Steiner",      "Timm",
     });
     return s;
 }
@@ -409,12 +678,43 @@ const QStringList& lastNames()
 const QStringList& streets()
 {
     static const QStringList s = list({
-        "Hauptstraße", "Bahnhofstraße", "Schillerstraße", "Goethestraße", "Am Mühlbach", "Lindenweg",
-        "Kirchgasse", "Rosenstraße", "Gartenstraße", "Ringstraße", "Schulstraße", "Bergstraße", "Waldstraße",
-        "Mühlenweg", "Birkenallee", "Am Sportplatz", "Feldstraße", "Wiesenweg", "Brunnengasse", "Talstraße",
-        "Königsberger Straße", "Friedhofstraße", "Am Schlossgarten", "Blumenstraße", "Eichendorffweg",
-        "Mozartstraße", "Uhlandstraße", "Kastanienweg", "Auf der Höhe", "Im Grünen Winkel", "Lessingstraße",
-        "Brückenstraße", "Marktplatz", "Fröbelstraße", "Heinestraße", "Sonnenhalde", "Käthe-Kollwitz-Straße",
+        "Hauptstraße",
+        "Bahnhofstraße",
+        "Schillerstraße",
+        "Goethestraße",
+        "Am Mühlbach",
+        "Lindenweg",
+        "Kirchgasse",
+        "Rosenstraße",
+        "Gartenstraße",
+        "Ringstraße",
+        "Schulstraße",
+        "Bergstraße",
+        "Waldstraße",
+        "Mühlenweg",
+        "Birkenallee",
+        "Am Sportplatz",
+        "Feldstraße",
+        "Wiesenweg",
+        "Brunnengasse",
+        "Talstraße",
+        "Königsberger Straße",
+        "Friedhofstraße",
+        "Am Schlossgarten",
+        "Blumenstraße",
+        "Eichendorffweg",
+        "Mozartstraße",
+        "Uhlandstraße",
+        "Kastanienweg",
+        "Auf der Höhe",
+        "Im Grünen Winkel",
+        "Lessingstraße",
+        "Brückenstraße",
+        "Marktplatz",
+        "Fröbelstraße",
+        "Heinestraße",
+        "Sonnenhalde",
+        "Käthe-Kollwitz-Straße",
     });
     return s;
 }
@@ -437,9 +737,10 @@ const QVector<Town>& towns()
 const QStringList& publisherCities()
 {
     static const QStringList s = list({
-        "Hamburg", "München", "Stuttgart", "Berlin", "Köln", "Frankfurt am Main", "Düsseldorf", "Leipzig",
-        "Dresden", "Hannover", "Nürnberg", "Freiburg im Breisgau", "Würzburg", "Göttingen", "Münster",
-        "Weinheim", "Ravensburg", "Bamberg", "Braunschweig", "Zürich", "Wien", "Salzburg", "Kiel", "Lübeck",
+        "Hamburg",      "München",   "Stuttgart", "Berlin",   "Köln",       "Frankfurt am Main",
+        "Düsseldorf",   "Leipzig",   "Dresden",   "Hannover", "Nürnberg",   "Freiburg im Breisgau",
+        "Würzburg",     "Göttingen", "Münster",   "Weinheim", "Ravensburg", "Bamberg",
+        "Braunschweig", "Zürich",    "Wien",      "Salzburg", "Kiel",       "Lübeck",
     });
     return s;
 }
@@ -447,10 +748,11 @@ const QStringList& publisherCities()
 const QStringList& publisherWords()
 {
     static const QStringList s = list({
-        "Sonnenblume", "Kompass", "Leselust", "Eulenspiegel", "Regenbogen", "Seestern", "Wunderland", "Morgenrot",
-        "Bücherbär", "Feder", "Lesezeichen", "Kieselstein", "Löwenzahn", "Mondschein", "Papierflieger",
-        "Sternschnuppe", "Schatzkiste", "Kleeblatt", "Glühwürmchen", "Fernweh", "Taschenlampe", "Zaunkönig",
-        "Grashüpfer", "Wolkenschloss", "Märchenwald", "Fuchsbau", "Nordlicht", "Ahornblatt", "Lindenblüte",
+        "Sonnenblume",  "Kompass",    "Leselust",      "Eulenspiegel",  "Regenbogen",  "Seestern",
+        "Wunderland",   "Morgenrot",  "Bücherbär",     "Feder",         "Lesezeichen", "Kieselstein",
+        "Löwenzahn",    "Mondschein", "Papierflieger", "Sternschnuppe", "Schatzkiste", "Kleeblatt",
+        "Glühwürmchen", "Fernweh",    "Taschenlampe",  "Zaunkönig",     "Grashüpfer",  "Wolkenschloss",
+        "Märchenwald",  "Fuchsbau",   "Nordlicht",     "Ahornblatt",    "Lindenblüte",
     });
     return s;
 }
@@ -461,10 +763,18 @@ QString asciiFold(const QString& text)
     out.reserve(text.size() + 4);
     for (QChar c : text.toLower()) {
         switch (c.unicode()) {
-        case 0x00e4: out += QLatin1String("ae"); break; // ä
-        case 0x00f6: out += QLatin1String("oe"); break; // ö
-        case 0x00fc: out += QLatin1String("ue"); break; // ü
-        case 0x00df: out += QLatin1String("ss"); break; // ß
+        case 0x00e4:
+            out += QLatin1String("ae");
+            break; // ä
+        case 0x00f6:
+            out += QLatin1String("oe");
+            break; // ö
+        case 0x00fc:
+            out += QLatin1String("ue");
+            break; // ü
+        case 0x00df:
+            out += QLatin1String("ss");
+            break; // ß
         default: {
             // Accents and other letters: the base letter, else dropped.
             const QString base = QString(c).normalized(QString::NormalizationForm_D);
