@@ -433,6 +433,12 @@ void TfrmMain::setScaleMode(int mode)
     m_scaleMode = mode;
     m_dm.fScaleFactor = Commands::scaleFactor(mode);
     UiSkins::applyFontScale(Commands::fontFactor(mode));
+    // The big buttons carry fonts and pictures of their own: scale them too,
+    // and let the window grow so that nothing is cut off.
+    resizeBigButtons();
+    if (QLayout* l = layout())
+        l->activate();
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 LoginHooks TfrmMain::loginHooks()
