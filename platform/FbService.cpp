@@ -1,4 +1,5 @@
 #include "platform/FbService.h"
+#include "platform/FbStatus.h"
 
 #include <QList>
 #include <QPair>
@@ -6,56 +7,11 @@
 #include <ibase.h>
 
 using namespace Firebird;
+using FbStatus::master;
+using FbStatus::Status;
+using FbStatus::toDbError;
 
 namespace {
-
-IMaster* master()
-{
-    static IMaster* m = fb_get_master_interface();
-    return m;
-}
-
-struct Status
-{
-    ThrowStatusWrapper w{master()->getStatus()};
-    ~Status() { w.dispose(); }
-    ThrowStatusWrapper* operator&() { return &w; }
-};
-
-// The same reading of a status vector as Connection's: all ISC codes, the
-// first one that says what happened, the full text.
-DbError toDbError(IStatus* status)
-{
-    char buf[8192];
-    master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
-    const intptr_t* v = status->getErrors();
-    QList<long> codes;
-    for (const intptr_t* p = v; p && *p != isc_arg_end;) {
-        const intptr_t type = *p++;
-        switch (type) {
-        case isc_arg_gds:
-            codes.append(long(*p++));
-            break;
-        case isc_arg_cstring:
-            p += 2;
-            break;
-        default:
-            ++p;
-            break;
-        }
-    }
-    char state[6] = {0};
-    fb_sqlstate(state, const_cast<ISC_STATUS*>(reinterpret_cast<const ISC_STATUS*>(v)));
-    const int sqlCode = int(isc_sqlcode(reinterpret_cast<const ISC_STATUS*>(v)));
-    long gds = 0;
-    for (long c : codes) {
-        if (c == isc_random) continue;
-        gds = c;
-        break;
-    }
-    if (!gds && !codes.isEmpty()) gds = codes.first();
-    return DbError(QString::fromUtf8(buf).trimmed(), gds, sqlCode, QString::fromLatin1(state), codes);
-}
 
 // Owns an attached service and detaches it on every path.
 class Attached
