@@ -1,7 +1,7 @@
 /*
  * Tamlo SQL: the tips of the tips window. Run by the program after the
  * update scripts; replaces the tips by id, so it can run any number of
- * times. seed.sql holds the same rows for new databases.
+ * times. The build runs it for the empty database too.
  */
 
 UPDATE OR INSERT INTO TIPS (ID, TEXT, DISPLAYED) VALUES (1,
