@@ -3,6 +3,7 @@
 #include "data/dmTamlo.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/uiGridBinding.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -73,22 +74,14 @@ void TfrmSelectReader::setDataSet(Dataset* dataset)
                              {QStringLiteral("CITY"), QStringLiteral("Ort")},
                              {QStringLiteral("STREET"), QStringLiteral("Straße")}});
     DBGrid1->setModel(DataSource1);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (m_dataset && m_dataset->isActive() && current.isValid() &&
-                    current.row() != m_dataset->currentRow())
-                    m_dataset->moveTo(current.row());
-            });
+    GridBinding::followSelection(DBGrid1, DataSource1, m_dataset);
     showCurrentRow();
 }
 
 // The grid's cursor stands on the data set's current row.
 void TfrmSelectReader::showCurrentRow()
 {
-    if (!DataSource1 || !m_dataset || !m_dataset->isActive() || m_dataset->currentRow() < 0) return;
-    const QModelIndex index = DataSource1->index(m_dataset->currentRow(), 0);
-    DBGrid1->setCurrentIndex(index);
-    DBGrid1->scrollTo(index);
+    GridBinding::showCurrentRow(DBGrid1, DataSource1, m_dataset);
 }
 
 void TfrmSelectReader::FormActivate()

@@ -3,6 +3,7 @@
 #include "data/dmTamlo.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
+#include "platform/uiGridBinding.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -74,22 +75,14 @@ void TfmrSelectMedium::setDataSet(Dataset* dataset)
                              {QStringLiteral("AUTHORNAME"), QStringLiteral("Autor")},
                              {QStringLiteral("READERNAME"), QStringLiteral("ausgeliehen an")}});
     DBGrid1->setModel(dsMediaList);
-    connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) {
-                if (m_dataset && m_dataset->isActive() && current.isValid() &&
-                    current.row() != m_dataset->currentRow())
-                    m_dataset->moveTo(current.row());
-            });
+    GridBinding::followSelection(DBGrid1, dsMediaList, m_dataset);
     showCurrentRow();
 }
 
 // The grid's cursor stands on the data set's current row.
 void TfmrSelectMedium::showCurrentRow()
 {
-    if (!dsMediaList || !m_dataset || !m_dataset->isActive() || m_dataset->currentRow() < 0) return;
-    const QModelIndex index = dsMediaList->index(m_dataset->currentRow(), 0);
-    DBGrid1->setCurrentIndex(index);
-    DBGrid1->scrollTo(index);
+    GridBinding::showCurrentRow(DBGrid1, dsMediaList, m_dataset);
 }
 
 void TfmrSelectMedium::FormActivate()
