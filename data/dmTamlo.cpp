@@ -1,6 +1,7 @@
 #include "data/dmTamlo.h"
 
 #include "data/datasets.h"
+#include "data/profiles.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
 #include "platform/Paths.h"
@@ -17,18 +18,6 @@ namespace {
 QString activeMask()
 {
     return dmtamlo_sql ? dmtamlo_sql->fActiveMask : QString();
-}
-
-// Machine scope first, then user scope (the engine logins are settings of the
-// installation, with the engine's and the product's defaults).
-QString installationSetting(const QString& name, const QString& def)
-{
-    for (auto scope : {RegistryStore::Scope::Machine, RegistryStore::Scope::User}) {
-        RegistryStore store(scope);
-        if (store.isReadable() && store.valueExists(RegistryStore::baseKey(), name))
-            return store.readString(RegistryStore::baseKey(), name, def);
-    }
-    return def;
 }
 } // namespace
 
@@ -107,22 +96,22 @@ void Tdmtamlo_sql::createDatasets()
 
 QString Tdmtamlo_sql::adminUser() const
 {
-    return installationSetting(QStringLiteral("AdminUser"), QStringLiteral("SYSDBA"));
+    return readAdminSetting(QStringLiteral("AdminUser"), QStringLiteral("SYSDBA"));
 }
 
 QString Tdmtamlo_sql::adminPassword() const
 {
-    return installationSetting(QStringLiteral("AdminPassword"), QStringLiteral("masterkey"));
+    return readAdminSetting(QStringLiteral("AdminPassword"), QStringLiteral("masterkey"));
 }
 
 QString Tdmtamlo_sql::productUser() const
 {
-    return installationSetting(QStringLiteral("ProductUser"), QStringLiteral("TAMLO"));
+    return readAdminSetting(QStringLiteral("ProductUser"), QStringLiteral("TAMLO"));
 }
 
 QString Tdmtamlo_sql::productPassword() const
 {
-    return installationSetting(QStringLiteral("ProductPassword"), QStringLiteral("masterkey"));
+    return readAdminSetting(QStringLiteral("ProductPassword"), QStringLiteral("masterkey"));
 }
 
 void Tdmtamlo_sql::DataModuleCreate()
