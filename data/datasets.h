@@ -8,8 +8,18 @@ namespace SharedSql {
 QString readersBase();
 QString authorsBase();
 QString publishersBase();
-// Media with the names of reader, reservation, type, author, publisher and users.
+// Media with the names of reader, reservation, type, author, publisher and
+// users: "select ... from books b "; a where-condition over the columns of
+// books may follow.
 QString booksBase();
+// The media list with a where-condition over books columns (may be empty) and
+// an order (may name AuthorName / Publishername; empty = none). The order is
+// applied to books itself, so an index on the sort column serves the first
+// page at once.
+QString booksList(const QString& where, const QString& order);
+// The expressions behind AuthorName and Publishername, over books b.
+QString booksAuthorName();
+QString booksPublisherName();
 // Media lent to readers who have left the school (class overflow).
 QString booksClassOverflowBase();
 // Loan protocol with reader, medium and author; callers append their where/order.

@@ -84,36 +84,42 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const QString& theTable, con
             text = filter.left(at);
             marked = filter.mid(at + kMarkedSuffix.size());
         }
-        QStringList sql;
-        bool onlyMarked = false;
         theDataset->clearParams();
         if (text == QLatin1String("#CLASSOVERFLOW#")) {
-            sql << SharedSql::booksClassOverflowBase();
+            if (fSortOrderBooks.isEmpty()) fSortOrderBooks = QStringLiteral("BARCODE");
+            const QString order =
+                fSortOrderBooks == QLatin1String("NONE") ? QStringLiteral("ID DESC") : fSortOrderBooks;
+            theDataset->setSQL(SharedSql::booksClassOverflowBase() + QStringLiteral("\nORDER BY ") + order);
         } else {
-            onlyMarked = marked == QLatin1String("1");
-            sql << SharedSql::booksBase() << QStringLiteral("where");
-            if (onlyMarked) sql << QStringLiteral("PMARK = 1 AND");
-            sql << QStringLiteral("(");
-            sql << QStringLiteral("   %1").arg(QStringLiteral("upper(Title)"), -20) + kLike;
-            for (const char* column :
-                 {"SubTitle", "SubTitle2", "Keywords", "subject", "rlabel", "inventoryNo", "Freetext1",
-                  "Freetext2", "Freetext3", "Freetext4", "Freetext5", "Authorname", "Publishername"})
-                sql << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)),
-                                                   -20) +
+            const bool onlyMarked = marked == QLatin1String("1");
+            QStringList where;
+            if (onlyMarked) where << QStringLiteral("PMARK = 1");
+            // An empty text lists every medium (no condition: the list then
+            // walks the sort column's index and shows its first page at once).
+            if (!text.isEmpty()) {
+                QStringList any;
+                any << QStringLiteral("   %1").arg(QStringLiteral("upper(Title)"), -20) + kLike;
+                for (const char* column :
+                     {"SubTitle", "SubTitle2", "Keywords", "subject", "rlabel", "inventoryNo", "Freetext1",
+                      "Freetext2", "Freetext3", "Freetext4", "Freetext5"})
+                    any << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)),
+                                                       -20) +
+                               kLike;
+                any << QStringLiteral("OR upper(") + SharedSql::booksAuthorName() + QLatin1Char(')') + kLike;
+                any << QStringLiteral("OR upper(") + SharedSql::booksPublisherName() + QLatin1Char(')') +
                            kLike;
-            // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
-            sql << QStringLiteral("OR %1").arg(QStringLiteral("barcode"), -20) + kEqualsText;
-            sql << QStringLiteral("OR %1").arg(QStringLiteral("ISBN"), -20) + kEqualsText;
-            sql << QStringLiteral(")");
-            theDataset->setParam(QStringLiteral("F"), containsPattern(text));
-            theDataset->setParam(QStringLiteral("T"), text);
+                // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
+                any << QStringLiteral("OR %1").arg(QStringLiteral("barcode"), -20) + kEqualsText;
+                any << QStringLiteral("OR %1").arg(QStringLiteral("ISBN"), -20) + kEqualsText;
+                where << QStringLiteral("(\n") + any.join(QLatin1Char('\n')) + QStringLiteral(")");
+                theDataset->setParam(QStringLiteral("F"), containsPattern(text));
+                theDataset->setParam(QStringLiteral("T"), text);
+            }
+            if (fSortOrderBooks.isEmpty() || onlyMarked) fSortOrderBooks = QStringLiteral("BARCODE");
+            const QString order =
+                fSortOrderBooks == QLatin1String("NONE") ? QStringLiteral("ID DESC") : fSortOrderBooks;
+            theDataset->setSQL(SharedSql::booksList(where.join(QStringLiteral(" AND ")), order));
         }
-        if (fSortOrderBooks.isEmpty() || onlyMarked) fSortOrderBooks = QStringLiteral("BARCODE");
-        if (fSortOrderBooks == QLatin1String("NONE"))
-            sql << QStringLiteral("ORDER BY ID DESC");
-        else
-            sql << QStringLiteral("ORDER BY ") + fSortOrderBooks;
-        theDataset->setSQL(sql.join(QLatin1Char('\n')));
         theDataset->open();
         theDataset->first();
     } else if (theTable == QLatin1String("BookExtSearch")) {
@@ -123,8 +129,7 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const QString& theTable, con
         const QString order =
             fSortOrderBooks == QLatin1String("NONE") ? QStringLiteral("ID DESC") : fSortOrderBooks;
         theDataset->clearParams();
-        theDataset->setSQL(SharedSql::booksBase() + QStringLiteral("\nwhere ") + filter +
-                           QStringLiteral("\nORDER BY ") + order);
+        theDataset->setSQL(SharedSql::booksList(filter, order));
         theDataset->open();
         theDataset->first();
     }

@@ -315,6 +315,61 @@ private Q_SLOTS:
         QCOMPARE(m.dm->qryBooks->recordCount(), 7);
     }
 
+    // The rows come in the chosen order, also when the order is a name of
+    // another table (only the keys are sorted then) and within a search.
+    void listFollowsTheSortOrder_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("Titel") << 0 << " ASC"
+                               << "" << QList<int>{3, 1, 2, 4};
+        QTest::newRow("Titel absteigend") << 0 << " DESC"
+                                          << "" << QList<int>{4, 2, 1, 3};
+        QTest::newRow("Autor") << 4 << " ASC"
+                               << "" << QList<int>{4, 2, 3, 1};
+        QTest::newRow("Autor absteigend") << 4 << " DESC"
+                                          << "" << QList<int>{1, 3, 2, 4};
+        QTest::newRow("Verlag") << 5 << " ASC"
+                                << "" << QList<int>{1, 4, 3, 2};
+        QTest::newRow("Autor, search by author") << 4 << " ASC"
+                                                 << "BERG" << QList<int>{2, 3};
+        QTest::newRow("Verlag, search by publisher") << 5 << " DESC"
+                                                     << "verlag" << QList<int>{2, 3, 1};
+        QTest::newRow("-keine-") << 11 << " ASC"
+                                 << "" << QList<int>{4, 3, 2, 1};
+    }
+    void listFollowsTheSortOrder()
+    {
+        QFETCH(int, index);
+        QFETCH(QString, direction);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, expected);
+        Module m([](Connection& c) {
+            // (a null author sorts first: "," is the empty name)
+            c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (1, 'Zweig', 'Stefan')");
+            c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (2, 'Berg', 'Anna')");
+            c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (3, 'Berg', 'Tom')");
+            c.execute("insert into publishers (ID, NAME) values (1, 'Aachener Verlag')");
+            c.execute("insert into publishers (ID, NAME) values (2, 'Zürcher Verlag')");
+            c.execute("insert into publishers (ID, NAME) values (3, 'Kleinhaus')");
+            c.execute("insert into publishers (ID, NAME) values (4, 'Mittel Verlag')");
+            addBook(c, 1, "Bäume", "1", 0, {{"AUTHORID", 1}, {"PUBLISHERID", 1}});
+            addBook(c, 2, "Drachen", "2", 0, {{"AUTHORID", 2}, {"PUBLISHERID", 2}});
+            addBook(c, 3, "Affen", "3", 0, {{"AUTHORID", 3}, {"PUBLISHERID", 4}});
+            addBook(c, 4, "Zebras", "4", 0, {{"PUBLISHERID", 3}});
+        });
+        m.dm->fSortOrderDirectionBooks = direction;
+        m.dm->setSortOrderBooks(index);
+        m.dm->SetzeFilter(m.dm->qryBooks, "Book", text + "#!#0");
+        QCOMPARE(ids(m.dm->qryBooks), expected);
+        // the computed names are there as before
+        m.dm->qryBooks->locate("ID", 2);
+        QCOMPARE(m.dm->qryBooks->text("AUTHORNAME"), QStringLiteral("Berg,Anna"));
+        QCOMPARE(m.dm->qryBooks->text("PUBLISHERNAME"), QStringLiteral("Zürcher Verlag"));
+    }
+
     void sortOrderReaders_data()
     {
         QTest::addColumn<int>("index");

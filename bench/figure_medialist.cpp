@@ -1,0 +1,73 @@
+// The media list as the media window opens it: every medium, in each sort
+// order the librarian can choose, until the first page is there, and until
+// the last row is read (the librarian pressed Ctrl+End in the table).
+
+#include "bench/figures.h"
+#include "data/dmTamlo.h"
+
+namespace {
+
+using namespace Bench;
+
+bool openLibrary(Tdmtamlo_sql& dm, const QString& file)
+{
+    dm.readServerData = [file](TDBServerData& data) {
+        data.Servertype = QStringLiteral("embedded");
+        data.DBName = file;
+        data.ServerOS = QStringLiteral("LINUX");
+        return true;
+    };
+    dm.DataModuleCreate();
+    return !dm.fTermination;
+}
+
+bool runMediaList(const FigureContext& ctx)
+{
+    Tdmtamlo_sql dm;
+    if (!openLibrary(dm, ctx.database)) return false;
+    const struct
+    {
+        int index;
+        QString label;
+        bool toEnd;
+    } orders[] = {{0, QStringLiteral("Titel"), true},    {0, QStringLiteral("Titel absteigend"), false},
+                  {2, QStringLiteral("Barcode"), false}, {4, QStringLiteral("Autor"), true},
+                  {5, QStringLiteral("Verlag"), false},  {10, QStringLiteral("Aufnahmedatum"), false},
+                  {11, QStringLiteral("-keine-"), false}};
+    int total = 0;
+    for (const auto& o : orders) {
+        Samples first, last;
+        for (int i = 0; i < ctx.runs + 1; ++i) {
+            dm.fSortOrderDirectionBooks = o.label.endsWith(QLatin1String("absteigend"))
+                                              ? QStringLiteral(" DESC")
+                                              : QStringLiteral(" ASC");
+            dm.setSortOrderBooks(o.index);
+            QElapsedTimer t;
+            t.start();
+            dm.SetzeFilter(dm.qryBooks, QStringLiteral("Book"), QStringLiteral("#!#0"));
+            dm.qryBooks->moveTo(qMin(49, dm.qryBooks->fetchedCount() - 1)); // one screen of rows
+            const double ms = msSince(t);
+            if (i > 0) first.add(ms);
+            if (o.toEnd) {
+                t.start();
+                dm.qryBooks->last();
+                total = dm.qryBooks->fetchedCount();
+                if (i > 0) last.add(ms + msSince(t));
+            }
+        }
+        Report::instance().add(QStringLiteral("media-list"), QStringLiteral("%1, first page").arg(o.label),
+                               first);
+        if (o.toEnd)
+            Report::instance().add(QStringLiteral("media-list"), QStringLiteral("%1, last row").arg(o.label),
+                                   last, QStringLiteral("%1 rows").arg(total));
+    }
+    return total > 0;
+}
+
+const bool registered =
+    registerFigure({QStringLiteral("media-list"), 15,
+                    QStringLiteral("the whole media list (SetzeFilter \"Book\" without text) "
+                                   "in each sort order: first page and last row"),
+                    &runMediaList});
+
+} // namespace
