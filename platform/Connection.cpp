@@ -302,6 +302,9 @@ struct Connection::Impl
                 c.scale = ps->outMeta->getScale(&st, i);
                 c.length = ps->outMeta->getLength(&st, i);
                 c.nullable = ps->outMeta->isNullable(&st, i);
+                c.offset = ps->outMeta->getOffset(&st, i);
+                c.nullOffset = ps->outMeta->getNullOffset(&st, i);
+                c.charSet = ps->outMeta->getCharSet(&st, i);
                 cols.append(c);
             }
             ps->columns = std::make_shared<Columns>(std::move(cols));
@@ -552,14 +555,13 @@ struct Connection::Impl
 
     QVariant readValue(ITransaction* tra, IMessageMetadata* meta, const Columns& cols, unsigned i, const uchar* buf)
     {
-        Status st;
-        if (*reinterpret_cast<const ISC_SHORT*>(buf + meta->getNullOffset(&st, i)))
-            return {};
-        const uchar* p = buf + meta->getOffset(&st, i);
         const ColumnInfo& c = cols.at(int(i));
+        if (*reinterpret_cast<const ISC_SHORT*>(buf + c.nullOffset))
+            return {};
+        const uchar* p = buf + c.offset;
         switch (c.type) {
         case SQL_TEXT: {
-            if (meta->getCharSet(&st, i) == 1)
+            if (c.charSet == 1)
                 return QByteArray(reinterpret_cast<const char*>(p), int(c.length));
             int len = int(c.length);
             while (len > 0 && p[len - 1] == ' ')
@@ -569,7 +571,7 @@ struct Connection::Impl
         case SQL_VARYING: {
             ISC_USHORT len;
             std::memcpy(&len, p, sizeof len);
-            if (meta->getCharSet(&st, i) == 1)
+            if (c.charSet == 1)
                 return QByteArray(reinterpret_cast<const char*>(p + 2), len);
             return QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
         }

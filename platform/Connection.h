@@ -44,6 +44,11 @@ struct ColumnInfo
     int scale = 0;
     unsigned length = 0;
     bool nullable = true;
+    // Where the value lies in a fetched row's buffer (read once at prepare;
+    // asking the metadata per value costs a lock each time).
+    unsigned offset = 0;
+    unsigned nullOffset = 0;
+    unsigned charSet = 0;
 };
 
 // Column list of a result, looked up by name case-insensitively.
