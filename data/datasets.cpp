@@ -1,7 +1,5 @@
 #include "data/datasets.h"
 
-#include <QRegularExpression>
-
 namespace SharedSql {
 
 QString readersBase()
@@ -23,34 +21,55 @@ QString publishersBase()
     return QStringLiteral("select * from Publishers ");
 }
 
-static const char* const kAuthorName =
-    "(select coalesce(a.Lastname,'')||','||coalesce(a.firstname,'') from Authors a where a.id=b.Authorid)";
-static const char* const kPublisherName = "(select p.name from publishers p where p.id=b.publisherid)";
+// The computed columns of the media list and the expressions behind them
+// (over books b).
+struct Computed
+{
+    const char* name;
+    const char* expression;
+};
+static const Computed kComputed[] = {
+    {"READERNAME", "(select coalesce(r.Lastname,'')||','||coalesce(r.firstname,'') from readers r where r.id "
+                   "= b.readerid)"},
+    {"RESERVEDNAME",
+     "(select coalesce(rs.Lastname,'')||','||coalesce(rs.firstname,'') from readers rs where rs.id = "
+     "b.RESERVED_READERID)"},
+    {"MEDIATYPENAME", "(select m.keyname from Mediatypes m where m.id=b.Mediatype)"},
+    {"AUTHORNAME",
+     "(select coalesce(a.Lastname,'')||','||coalesce(a.firstname,'') from Authors a where a.id=b.Authorid)"},
+    {"PUBLISHERNAME", "(select p.name from publishers p where p.id=b.publisherid)"},
+    {"CREATEUSERNAME",
+     "(select coalesce(cu.Lastname,'')||','||coalesce(cu.firstname,'') from readers cu where cu.id = "
+     "b.createuser)"},
+    {"UPDATEUSERNAME", "(select uu.lastname from readers uu where uu.id = b.updateuser)"},
+};
+
+static QString computedExpression(const char* name)
+{
+    for (const Computed& c : kComputed)
+        if (qstrcmp(c.name, name) == 0) return QLatin1String(c.expression);
+    return {};
+}
 
 QString booksAuthorName()
 {
-    return QLatin1String(kAuthorName);
+    return computedExpression("AUTHORNAME");
 }
 
 QString booksPublisherName()
 {
-    return QLatin1String(kPublisherName);
+    return computedExpression("PUBLISHERNAME");
 }
 
 static QString booksColumns()
 {
-    return QStringLiteral("b.*,  (select coalesce(r.Lastname,'')||','||coalesce(r.firstname,'') from readers "
-                          "r where r.id = "
-                          "b.readerid) as ReaderName,  (select "
-                          "coalesce(rs.Lastname,'')||','||coalesce(rs.firstname,'') from "
-                          "readers rs where rs.id = b.RESERVED_READERID) as reservedName,  (select m.keyname "
-                          "from Mediatypes m "
-                          "where m.id=b.Mediatype) as MediatypeName,  ") +
-           booksAuthorName() + QStringLiteral(" as AuthorName,   ") + booksPublisherName() +
-           QStringLiteral(
-               " as Publishername,   (select coalesce(cu.Lastname,'')||','||coalesce(cu.firstname,'') "
-               "from readers cu where cu.id = b.createuser) as CreateUserName,   (select uu.lastname "
-               "from readers uu where uu.id = b.updateuser) as UpdateUserName ");
+    QString cols = QStringLiteral("b.*");
+    static const char* const aliases[] = {"ReaderName",    "reservedName",   "MediatypeName", "AuthorName",
+                                          "Publishername", "CreateUserName", "UpdateUserName"};
+    for (int i = 0; i < 7; ++i)
+        cols += QStringLiteral(",\n  ") + QLatin1String(kComputed[i].expression) + QStringLiteral(" as ") +
+                QLatin1String(aliases[i]);
+    return cols + QLatin1Char(' ');
 }
 
 QString booksBase()
@@ -58,23 +77,68 @@ QString booksBase()
     return QStringLiteral("select ") + booksColumns() + QStringLiteral("\nfrom books b ");
 }
 
+// Puts the expressions in place of the computed column names a condition or
+// order names (outside string literals); tells whether there was one.
+static QString expandComputed(const QString& text, bool* found)
+{
+    QString out;
+    out.reserve(text.size());
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('\'')) {
+            // a literal, with '' inside
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (text.at(j) == QLatin1Char('\'')) {
+                    if (j + 1 < n && text.at(j + 1) == QLatin1Char('\'')) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += text.mid(i, j - i + 1);
+            i = j + 1;
+            continue;
+        }
+        if (ch.isLetter() || ch == QLatin1Char('_')) {
+            qsizetype j = i;
+            while (j < n && (text.at(j).isLetterOrNumber() || text.at(j) == QLatin1Char('_') ||
+                             text.at(j) == QLatin1Char('$')))
+                ++j;
+            const QString word = text.mid(i, j - i);
+            const bool qualified = i > 0 && text.at(i - 1) == QLatin1Char('.');
+            const QString expression =
+                qualified ? QString() : computedExpression(word.toUpper().toLatin1().constData());
+            if (!expression.isEmpty()) {
+                out += expression;
+                *found = true;
+            } else {
+                out += word;
+            }
+            i = j;
+            continue;
+        }
+        out += ch;
+        ++i;
+    }
+    return out;
+}
+
 QString booksList(const QString& where, const QString& order)
 {
-    static const QRegularExpression computed(QStringLiteral("\\b(AUTHORNAME|PUBLISHERNAME)\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const QString condition = where.trimmed().isEmpty() ? QString() : QStringLiteral("\nwhere ") + where;
+    bool computedWhere = false, computedOrder = false;
+    const QString condition = where.trimmed().isEmpty()
+                                  ? QString()
+                                  : QStringLiteral("\nwhere ") + expandComputed(where, &computedWhere);
     if (order.trimmed().isEmpty()) return booksBase() + condition;
-    if (!computed.match(order).hasMatch())
-        return booksBase() + condition + QStringLiteral("\nORDER BY ") + order;
-    // Sorted by a name of another table: only the keys are sorted, the rows
+    const QString keyOrder = expandComputed(order, &computedOrder);
+    if (!computedOrder) return booksBase() + condition + QStringLiteral("\nORDER BY ") + order;
+    // Sorted by a name from another table: only the keys are sorted, the rows
     // are read in that order afterwards.
-    QString keyOrder = order;
-    keyOrder.replace(
-        QRegularExpression(QStringLiteral("\\bAUTHORNAME\\b"), QRegularExpression::CaseInsensitiveOption),
-        booksAuthorName());
-    keyOrder.replace(
-        QRegularExpression(QStringLiteral("\\bPUBLISHERNAME\\b"), QRegularExpression::CaseInsensitiveOption),
-        booksPublisherName());
     return QStringLiteral("select ") + booksColumns() +
            QStringLiteral("\nfrom (select b.ID as K_ID from books b") + condition +
            QStringLiteral("\nORDER BY ") + keyOrder +
