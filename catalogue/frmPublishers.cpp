@@ -1,0 +1,118 @@
+#include "catalogue/frmPublishers.h"
+
+#include "data/dmTamlo.h"
+#include "platform/uiDataBinder.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+TfrmPublishers::TfrmPublishers(Tdmtamlo_sql& dm, QWidget* parent)
+    : TRecordWindow(dm, dm.qryPublishers, QStringLiteral("Publisher"), QStringLiteral("Publisher"), parent)
+{
+    setObjectName(QStringLiteral("frmPublishers"));
+    setWindowTitle(QStringLiteral("Verlage bearbeiten"));
+
+    auto* details = new QWidget(this);
+    auto edit = [details](const char* name) {
+        auto* e = new QLineEdit(details);
+        e->setObjectName(QLatin1String(name));
+        return e;
+    };
+    edName = edit("edName");
+    edZip = edit("edZip");
+    edCity = edit("edCity");
+    edStreet = edit("edStreet");
+    edPostcode = edit("edPostcode");
+    edPhone = edit("edPhone");
+    edFax = edit("edFax");
+    edEmail = edit("edEmail");
+
+    const int fieldWidth = edName->fontMetrics().averageCharWidth() * 60;
+    for (QLineEdit* e : {edName, edStreet, edPostcode, edPhone, edFax, edEmail})
+        e->setMaximumWidth(fieldWidth);
+    // PLZ and Ort on one line, as on an envelope.
+    edZip->setMaximumWidth(edZip->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10 + 16);
+    auto* zipCityRow = new QWidget(details);
+    zipCityRow->setMaximumWidth(fieldWidth);
+    auto* zipCity = new QHBoxLayout(zipCityRow);
+    zipCity->setContentsMargins(0, 0, 0, 0);
+    zipCity->addWidget(edZip);
+    auto* lblCity = new QLabel(QStringLiteral("Ort"), details);
+    lblCity->setBuddy(edCity);
+    zipCity->addWidget(lblCity);
+    zipCity->addWidget(edCity, 1);
+
+    auto* form = new QFormLayout(details);
+    form->addRow(QStringLiteral("Name"), edName);
+    form->addRow(QStringLiteral("PLZ"), zipCityRow);
+    form->addRow(QStringLiteral("Straße"), edStreet);
+    form->addRow(QStringLiteral("Postcode"), edPostcode);
+    form->addRow(QStringLiteral("Telefon"), edPhone);
+    form->addRow(QStringLiteral("Telefax"), edFax);
+    form->addRow(QStringLiteral("EMail"), edEmail);
+
+    binder->bindText(edName, QStringLiteral("NAME"));
+    binder->bindText(edZip, QStringLiteral("ZIP"));
+    binder->bindText(edCity, QStringLiteral("CITY"));
+    binder->bindText(edStreet, QStringLiteral("STREET"));
+    binder->bindText(edPostcode, QStringLiteral("POSTCODE"));
+    binder->bindText(edPhone, QStringLiteral("PHONE"));
+    binder->bindText(edFax, QStringLiteral("FAX"));
+    binder->bindText(edEmail, QStringLiteral("EMAIL"));
+
+    buildFrame(details, {{QStringLiteral("ID"), QStringLiteral("ID")},
+                         {QStringLiteral("NAME"), QStringLiteral("Name")},
+                         {QStringLiteral("ZIP"), QStringLiteral("PLZ")},
+                         {QStringLiteral("CITY"), QStringLiteral("Ort")},
+                         {QStringLiteral("STREET"), QStringLiteral("Straße")},
+                         {QStringLiteral("POSTCODE"), QStringLiteral("Postcode")},
+                         {QStringLiteral("PHONE"), QStringLiteral("Telefon")},
+                         {QStringLiteral("FAX"), QStringLiteral("Telefax")},
+                         {QStringLiteral("EMAIL"), QStringLiteral("EMail")},
+                         {QStringLiteral("B_CHECKED"), QStringLiteral("Markiert")},
+                         {QStringLiteral("CREATEDATE"), QStringLiteral("angelegt am")},
+                         {QStringLiteral("CREATEUSER"), QStringLiteral("angelegt von")},
+                         {QStringLiteral("UPDATEDATE"), QStringLiteral("geändert am")},
+                         {QStringLiteral("UPDATEUSER"), QStringLiteral("geändert von")},
+                         {QStringLiteral("MANDANT"), QStringLiteral("Mandant")}});
+
+    addDetailList(QStringLiteral("tsBooks"), QStringLiteral("Bücher"),
+                  QStringLiteral("select * from books where publisherid=:ID"),
+                  {{QStringLiteral("BARCODE"), QStringLiteral("Barcode")},
+                   {QStringLiteral("TITLE"), QStringLiteral("Titel")},
+                   {QStringLiteral("SUBTITLE"), QStringLiteral("Untertitel")},
+                   {QStringLiteral("ISBN"), QStringLiteral("ISBN")},
+                   {QStringLiteral("INVENTORYNO"), QStringLiteral("Inventarnummer")},
+                   {QStringLiteral("EDITION"), QStringLiteral("Auflage")},
+                   {QStringLiteral("PUBLISHINGDATE"), QStringLiteral("Erscheinungsdatum")}})
+        .open = [this](int id) {
+        if (showMedium) showMedium(id);
+    };
+    addDetailList(QStringLiteral("tsAuthors"), QStringLiteral("Autoren"),
+                  QStringLiteral("SELECT DISTINCT A.ID, A.Firstname, A.LastName\n"
+                                 "FROM  Authors a\n"
+                                 "   INNER JOIN  Books b ON  (B.Authorid = A.Id)  \n"
+                                 "   INNER JOIN  Publishers p ON  (B.PublisherID = p.Id)  \n"
+                                 "where b.Publisherid=:ID"),
+                  {{QStringLiteral("LASTNAME"), QStringLiteral("Name")},
+                   {QStringLiteral("FIRSTNAME"), QStringLiteral("Vorname")}})
+        .open = [this](int id) {
+        if (showAuthor) showAuthor(id);
+    };
+
+    resize(760, 520);
+}
+
+QWidget* TfrmPublishers::firstField() const
+{
+    return edName;
+}
+
+void TfrmPublishers::FormActivate()
+{
+    edSearch->setFocus();
+    TRecordWindow::FormActivate();
+}

@@ -1,0 +1,913 @@
+#include "catalogue/frmMedia.h"
+#include "data/dmTamlo.h"
+#include "platform/Dataset.h"
+#include "platform/RegistryStore.h"
+#include "platform/uiDataBinder.h"
+#include "support/TestDataModule.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+// The media window driven as the librarian does: typing into its fields,
+// clicking its buttons, answering its questions; the database and the
+// messages tell what happened.
+namespace {
+
+const QString kEmptyRecord = QStringLiteral("Ein leerer Datensatz kann nicht gespeichert werden.\n\rBitte "
+                                            "füllen Sie mindestens das Feld Name / Titel aus.");
+const QString kSimpleLabels = QStringLiteral(
+    "Ein Barcode kann nur erstellt werden, wenn die Druckoption \"Buchdaten-Labels\" in den "
+    "Medieneinstellungen "
+    "aktiviert ist.\n\rSind die einfachen Labels ausgewählt, drucken Sie vorab über Datei -> Drucken -> "
+    "Buchaufkleber Ihre automatisch erzeugten Barcodes\n\rund kleben diese bei Bedarf (mehrfach vorhandene "
+    "Mendien, Medien ohne Barcode) auf das efasste Medium und scannen den Code anschließend ein.");
+const QString kReplaceBarcode = QStringLiteral(
+    "Es ist bereits ein Barcode hinterlegt. Sind Sie sicher, dass Sie einen neuen Barcode erzeugen möchten?");
+const QString kClassQuestion =
+    QStringLiteral("Sie haben die Klassenstufe bei einem bereits ausgeliehenen Buch "
+                   "geändert.\n\rSoll das Rückgabedatum mit der neuen Klassenstufe neu "
+                   "berechnet werden?");
+const QString kClassWarning =
+    QStringLiteral("#### ACHTUNG #####\n\rDie angegebene Klassenstufe ist größer als die "
+                   "in den Einstellungen angegebene höchste Klassenstufe.");
+
+// Authors, publishers and a pupil of a small school library.
+void seedLibrary(Connection& c)
+{
+    c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (1, 'Lindgren', 'Astrid')");
+    c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (2, 'Funke', 'Cornelia')");
+    c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (3, 'Ende', 'Michael')");
+    c.execute("insert into publishers (ID, NAME, CITY) values (1, 'Oetinger', 'Hamburg')");
+    c.execute("insert into publishers (ID, NAME, CITY) values (2, 'Dressler', 'Hamburg')");
+    c.execute("insert into readers (ID, LASTNAME, FIRSTNAME, CLASS, CLASS_SUFFIX, ACTIVE) "
+              "values (1, 'Müller', 'Anna', 5, 'a', 1)");
+    for (const char* gen : {"BOOKS_GEN", "AUTHORS_GEN", "PUBLISHERS_GEN", "READERS_GEN"})
+        c.setGenerator(gen, 100);
+}
+
+// Four media; two carry the duplicate mark.
+void seedShelf(Connection& c)
+{
+    seedLibrary(c);
+    c.execute("insert into books (ID, TITLE, BARCODE, PMARK, AUTHORID) values "
+              "(1, 'Momo', '2000001000038', 0, 3)");
+    c.execute("insert into books (ID, TITLE, BARCODE, PMARK, AUTHORID) values "
+              "(2, 'Die unendliche Geschichte', '2000001000014', 1, 3)");
+    c.execute("insert into books (ID, TITLE, BARCODE, PMARK, AUTHORID) values "
+              "(3, 'Tintenherz', '2000001000021', 1, 2)");
+    c.execute("insert into books (ID, TITLE, BARCODE, PMARK, AUTHORID, DELISTED) values "
+              "(4, 'Ronja Räubertochter', '2000001000045', 0, 1, '2023-06-30')");
+}
+
+template <class T> T* child(QWidget* parent, const char* name)
+{
+    T* w = parent->findChild<T*>(QLatin1String(name));
+    if (!w) qFatal("no child %s", name);
+    return w;
+}
+
+// Types like a keyboard (umlauts as the key's text).
+void typeInto(QWidget* w, const QString& text)
+{
+    w->setFocus(Qt::TabFocusReason);
+    for (const QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(w, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::KeyAction::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+void replaceText(QLineEdit* e, const QString& text)
+{
+    e->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(e, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(e, Qt::Key_Backspace);
+    typeInto(e, text);
+}
+
+// The librarian picks an entry of a drop-down.
+void choose(QComboBox* combo, const QString& text)
+{
+    const int i = combo->findText(text);
+    if (i < 0) qFatal("no entry %s", qPrintable(text));
+    combo->setCurrentIndex(i);
+    Q_EMIT combo->activated(i);
+}
+
+QList<int> listedIds(Dataset* ds)
+{
+    QList<int> ids;
+    const int col = ds->fieldIndex(QStringLiteral("ID"));
+    for (int row = 0; row < ds->recordCount(); ++row)
+        ids << ds->valueAt(row, col).toInt();
+    return ids;
+}
+
+// A data module on a fresh database and the media window on it.
+struct Catalogue
+{
+    TestDataModule t;
+    std::unique_ptr<TfrmMedia> w;
+
+    explicit Catalogue(const std::function<void(Connection&)>& seed = seedLibrary) : t(seed) {}
+
+    Tdmtamlo_sql& dm() { return *t.dm; }
+    Dataset* books() { return t.dm->qryBooks; }
+    TfrmMedia& create()
+    {
+        w = std::make_unique<TfrmMedia>(*t.dm);
+        return *w;
+    }
+    TfrmMedia& open()
+    {
+        if (!w) create();
+        w->show();
+        w->activateWindow();
+        if (!QTest::qWaitForWindowActive(w.get())) qFatal("the media window did not become active");
+        return *w;
+    }
+    template <class T> T* get(const char* name) { return child<T>(w.get(), name); }
+    QToolButton* nav(const char* name) { return get<QToolButton>(name); }
+    void showPage(const char* name)
+    {
+        auto* pages = get<QTabWidget>("pcMain");
+        pages->setCurrentWidget(get<QWidget>(name));
+    }
+    QVariant scalar(const QString& sql) { return t.scalar(sql); }
+};
+
+} // namespace
+
+class TestMedia : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // --- creating, editing, deleting ---
+
+    void createEditAndDeleteAMedium()
+    {
+        Catalogue c;
+        c.open();
+        c.get<QPushButton>("btnNew")->click();
+        QCOMPARE(c.books()->state(), Dataset::Insert);
+        QCOMPARE(c.get<QTabWidget>("pcMain")->currentWidget()->objectName(), QStringLiteral("tsDetails"));
+        auto* edBarcode = c.get<QLineEdit>("edBarcode");
+        QCOMPARE(QApplication::focusWidget(), edBarcode);
+
+        typeInto(edBarcode, QStringLiteral("2000001000021"));
+        QTest::keyClick(edBarcode, Qt::Key_Tab);
+        typeInto(c.get<QLineEdit>("edTitle"), QStringLiteral("Ronja Räubertochter"));
+        choose(c.get<QComboBox>("cbAuthor"), QStringLiteral("Lindgren,Astrid"));
+        choose(c.get<QComboBox>("cbPublisher"), QStringLiteral("Oetinger"));
+        choose(c.get<QComboBox>("cbMediatype"), QStringLiteral("Buch"));
+        typeInto(c.get<QLineEdit>("edPrice"), QStringLiteral("12,50"));
+        c.nav("nbPost")->click();
+
+        QCOMPARE(c.t.messages(), QStringList());
+        QCOMPARE(c.books()->state(), Dataset::Browse);
+        const ResultSet saved = c.t.conn().select(
+            "select ID, TITLE, AUTHORID, PUBLISHERID, MEDIATYPE, cast(PRICE * 100 as integer), PRINT_LABEL, "
+            "INVENTORYNO from books where BARCODE = '2000001000021'");
+        QCOMPARE(saved.size(), 1);
+        const int id = saved.value(0, 0).toInt();
+        QCOMPARE(saved.value(0, 1).toString(), QStringLiteral("Ronja Räubertochter"));
+        QCOMPARE(saved.value(0, 2).toInt(), 1);
+        QCOMPARE(saved.value(0, 3).toInt(), 1);
+        QCOMPARE(saved.value(0, 4).toInt(), 1);
+        QCOMPARE(saved.value(0, 5).toInt(), 1250);
+        QCOMPARE(saved.value(0, 6).toInt(), 1);
+        QVERIFY(!saved.value(0, 7).toString().isEmpty()); // INV_AUTO: the database numbered it
+        // the window shows the saved medium with its inventory number
+        QCOMPARE(c.books()->value("ID").toInt(), id);
+        QCOMPARE(c.get<QLineEdit>("edInventoryNo")->text(), saved.value(0, 7).toString());
+        QCOMPARE(c.get<QLabel>("lblHeading")->text(), QStringLiteral("Ronja Räubertochter"));
+
+        // editing: a change and "Speichern und Schließen"
+        typeInto(c.get<QLineEdit>("edSubTitle"), QStringLiteral("Roman"));
+        QCOMPARE(c.books()->state(), Dataset::Edit);
+        c.get<QPushButton>("btnSaveClose")->click();
+        QVERIFY(!c.w->isVisible());
+        QCOMPARE(c.scalar(QStringLiteral("select SUBTITLE from books where ID = %1").arg(id)).toString(),
+                 QStringLiteral("Roman"));
+
+        // deleting after the confirmation
+        c.open();
+        QCOMPARE(c.books()->value("ID").toInt(), id);
+        c.t.dialogs().queueAnswer(Dialogs::Button::Yes);
+        c.nav("nbDelete")->click();
+        QVERIFY(c.t.dialogs().allAnswersUsed());
+        QCOMPARE(c.scalar(QStringLiteral("select count(*) from books where ID = %1").arg(id)).toInt(), 0);
+    }
+
+    void badInputIsRefusedAndNothingSaved_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty medium") << ""
+                                      << ""
+                                      << "" << kEmptyRecord;
+        QTest::newRow("price with letters")
+            << "Momo"
+            << "edPrice"
+            << "12,5x" << DataBinder::invalidMoneyMessage(QStringLiteral("12,5x"));
+        QTest::newRow("31 February") << "Momo"
+                                     << "edPublishingDate"
+                                     << "31.02.2024"
+                                     << DataBinder::invalidDateMessage(QStringLiteral("31.02.2024"));
+        QTest::newRow("number with letters")
+            << "Momo"
+            << "edAntolinNumRead"
+            << "viel" << DataBinder::invalidNumberMessage(QStringLiteral("viel"));
+    }
+    void badInputIsRefusedAndNothingSaved()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        Catalogue c;
+        c.open();
+        c.get<QPushButton>("btnNew")->click();
+        if (!title.isEmpty()) typeInto(c.get<QLineEdit>("edTitle"), title);
+        if (!field.isEmpty()) typeInto(c.get<QLineEdit>(field.toLatin1().constData()), text);
+        c.nav("nbPost")->click();
+        QCOMPARE(c.t.messages(), QStringList{message});
+        QCOMPARE(c.books()->state(), Dataset::Insert); // nothing typed is lost
+        QCOMPARE(c.scalar("select count(*) from books").toInt(), 0);
+    }
+
+    void lentMediumIsNotDeleted()
+    {
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute(
+                "insert into books (ID, TITLE, READERID, DATE_OUT) values (1, 'Momo', 1, current_date)");
+        });
+        c.open();
+        c.t.dialogs().queueAnswer(Dialogs::Button::Yes);
+        c.nav("nbDelete")->click();
+        QCOMPARE(
+            c.t.messages().last(),
+            QStringLiteral(
+                "Das Medium kann nicht gelöscht werden, so lange es noch an einen Leser augeliehen ist"));
+        QCOMPARE(c.scalar("select count(*) from books").toInt(), 1);
+    }
+
+    // --- barcodes ---
+
+    void createBarcode_data()
+    {
+        QTest::addColumn<QString>("labelType");
+        QTest::addColumn<QString>("present");
+        QTest::addColumn<int>("answer"); // -1: no question expected
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("book-data labels, no code yet") << "1"
+                                                       << "" << -1 << true << QStringList();
+        QTest::newRow("book-data labels, replaced after Yes")
+            << "1"
+            << "9783789141633" << int(Dialogs::Button::Yes) << true << QStringList{kReplaceBarcode};
+        QTest::newRow("book-data labels, No keeps the code")
+            << "1"
+            << "9783789141633" << int(Dialogs::Button::No) << false << QStringList{kReplaceBarcode};
+        QTest::newRow("simple labels refuse") << "0"
+                                              << "" << -1 << false << QStringList{kSimpleLabels};
+    }
+    void createBarcode()
+    {
+        QFETCH(QString, labelType);
+        QFETCH(QString, present);
+        QFETCH(int, answer);
+        QFETCH(bool, created);
+        QFETCH(QStringList, messages);
+        Catalogue c([&](Connection& db) {
+            seedLibrary(db);
+            db.execute("update settings set BOOKLABEL_TYPE = :T", {{"T", labelType}});
+            db.execute("insert into books (ID, TITLE, BARCODE) values (1, 'Momo', :B)",
+                       {{"B", present.isEmpty() ? QVariant() : QVariant(present)}});
+        });
+        c.open();
+        const qint64 counter = c.t.conn().generatorValue("BARCODE_GEN");
+        if (answer >= 0) c.t.dialogs().queueAnswer(Dialogs::Button(answer));
+        c.w->findChild<QAction*>("mnCreateBarcode")->trigger();
+
+        QCOMPARE(c.t.messages(), messages);
+        const QString expected = Tdmtamlo_sql::BerechnePruefziffer(
+            QStringLiteral("2000001%1").arg(counter + 1, 5, 10, QChar('0')));
+        if (created) {
+            QCOMPARE(c.get<QLineEdit>("edBarcode")->text(), expected);
+            QCOMPARE(c.books()->state(), Dataset::Edit);
+            QCOMPARE(c.books()->text("BARCODE"), expected);
+        } else {
+            QCOMPARE(c.get<QLineEdit>("edBarcode")->text(), present);
+            QCOMPARE(c.t.conn().generatorValue("BARCODE_GEN"), counter); // no code used up
+        }
+    }
+
+    void duplicateBarcodeOnLeavingTheField_data()
+    {
+        QTest::addColumn<QString>("labelType");
+        QTest::newRow("book-data labels: a fresh code, saved") << "1";
+        QTest::newRow("simple labels: told, code stays") << "0";
+    }
+    void duplicateBarcodeOnLeavingTheField()
+    {
+        QFETCH(QString, labelType);
+        Catalogue c([&](Connection& db) {
+            seedLibrary(db);
+            db.execute("update settings set BOOKLABEL_TYPE = :T", {{"T", labelType}});
+            db.execute("insert into books (ID, TITLE, BARCODE) values (1, 'Momo', '9783522202601')");
+            db.execute("insert into books (ID, TITLE) values (2, 'Momo (zweites Exemplar)')");
+        });
+        c.open();
+        QVERIFY(c.books()->locate("ID", 2));
+        auto* edBarcode = c.get<QLineEdit>("edBarcode");
+        typeInto(edBarcode, QStringLiteral("9783522202601"));
+        QTest::keyClick(edBarcode, Qt::Key_Tab);
+
+        const QVariant stored = c.scalar("select BARCODE from books where ID = 2");
+        if (labelType == QLatin1String("1")) {
+            QCOMPARE(c.t.messages(), QStringList());
+            QVERIFY(stored.toString().startsWith(QLatin1String("2000001")));
+            QCOMPARE(stored.toString().size(), 13);
+            QCOMPARE(edBarcode->text(), stored.toString());
+            QCOMPARE(c.books()->state(), Dataset::Browse);
+        } else {
+            QCOMPARE(c.t.messages(), QStringList{QStringLiteral(
+                                         "Dieser Barcode ist bereits in 1 anderen Medien verwendet.")});
+            QVERIFY(stored.isNull());
+            QCOMPARE(edBarcode->text(), QStringLiteral("9783522202601"));
+            QCOMPARE(c.books()->state(), Dataset::Edit);
+        }
+    }
+
+    // The lookup starts for a new medium whose code looks like an EAN, not
+    // for the library's own codes nor for media already catalogued.
+    void barcodeStartsTheLookupOnlyForNewForeignCodes_data()
+    {
+        QTest::addColumn<bool>("newMedium");
+        QTest::addColumn<QString>("barcode");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("EAN of a new medium") << true << "9783522202601"
+                                             << "9783522202601";
+        QTest::newRow("own code of a new medium") << true << "2000001000045"
+                                                  << "";
+        QTest::newRow("EAN typed into a catalogued medium") << false << "9783522202601"
+                                                            << "";
+    }
+    void barcodeStartsTheLookupOnlyForNewForeignCodes()
+    {
+        QFETCH(bool, newMedium);
+        QFETCH(QString, barcode);
+        QFETCH(QString, key);
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute("insert into books (ID, TITLE) values (1, 'Momo')");
+        });
+        QStringList keys;
+        TfrmMedia& w = c.create();
+        w.internetLookup = [&](const QString& k) {
+            keys << k;
+            c.books()->setValue("TITLE", QStringLiteral("Momo")); // what the lookup found
+        };
+        c.open();
+        if (newMedium) c.get<QPushButton>("btnNew")->click();
+        auto* edBarcode = c.get<QLineEdit>("edBarcode");
+        typeInto(edBarcode, barcode);
+        QTest::keyClick(edBarcode, Qt::Key_Tab);
+        QCOMPARE(keys, key.isEmpty() ? QStringList() : QStringList{key});
+        QCOMPARE(c.t.messages(), QStringList());
+    }
+
+    // --- search and sort ---
+
+    void sortOrderDirectionAndOnlyMarked()
+    {
+        Catalogue c(seedShelf);
+        c.open();
+        QCOMPARE(c.get<QComboBox>("cbSortOrder")->currentText(), QStringLiteral("Titel"));
+        QCOMPARE(listedIds(c.books()), (QList<int>{2, 1, 4, 3}));
+        c.get<QComboBox>("cbSortOrder")->setCurrentIndex(2); // "Barcode"
+        QCOMPARE(listedIds(c.books()), (QList<int>{2, 3, 1, 4}));
+        c.get<QCheckBox>("cbDesc")->click();
+        QCOMPARE(listedIds(c.books()), (QList<int>{4, 1, 3, 2}));
+        // only the duplicates, by barcode
+        c.get<QCheckBox>("cbOnlyMarked")->click();
+        QCOMPARE(listedIds(c.books()), (QList<int>{2, 3}));
+        c.get<QCheckBox>("cbOnlyMarked")->click();
+        QCOMPARE(listedIds(c.books()).size(), 4);
+    }
+
+    void quickSearchStartsWithTheThirdCharacter()
+    {
+        Catalogue c(seedShelf);
+        c.open();
+        auto* edSearch = c.get<QLineEdit>("edSearch");
+        typeInto(edSearch, QStringLiteral("t"));
+        QCOMPARE(listedIds(c.books()).size(), 4);
+        typeInto(edSearch, QStringLiteral("i")); // "ti" would find Tintenherz alone
+        QCOMPARE(listedIds(c.books()).size(), 4);
+        typeInto(edSearch, QStringLiteral("n"));
+        QCOMPARE(listedIds(c.books()), QList<int>{3});
+        edSearch->clear();
+        QCOMPARE(listedIds(c.books()).size(), 4);
+        // a scanned code finds its medium
+        typeInto(edSearch, QStringLiteral("2000001000045"));
+        QCOMPARE(listedIds(c.books()), QList<int>{4});
+        QCOMPARE(c.t.messages(), QStringList());
+    }
+
+    // After a new medium the list shows newest first; the user's own order
+    // comes back with the next start of the window.
+    void newMediumShowsNewestFirstAndTheOrderComesBack_data()
+    {
+        QTest::addColumn<QString>("saveWith");
+        QTest::newRow("navigator post") << "nbPost";
+        QTest::newRow("Speichern und Neu") << "btnSave";
+    }
+    void newMediumShowsNewestFirstAndTheOrderComesBack()
+    {
+        QFETCH(QString, saveWith);
+        Catalogue c(seedShelf);
+        c.open();
+        auto* sort = c.get<QComboBox>("cbSortOrder");
+        sort->setCurrentIndex(5); // "Verlag"
+        c.get<QPushButton>("btnNew")->click();
+        typeInto(c.get<QLineEdit>("edTitle"), QStringLiteral("Das Sams"));
+        if (saveWith == QLatin1String("nbPost"))
+            c.nav("nbPost")->click();
+        else
+            c.get<QPushButton>("btnSave")->click();
+
+        QCOMPARE(c.t.messages(), QStringList());
+        const int newId = c.scalar("select ID from books where TITLE = 'Das Sams'").toInt();
+        QVERIFY(newId > 4);
+        QCOMPARE(sort->currentText(), QStringLiteral("-keine-"));
+        QCOMPARE(c.dm().fSortOrderBooks, QStringLiteral("NONE"));
+        if (saveWith == QLatin1String("btnSave")) {
+            QCOMPARE(c.books()->state(), Dataset::Insert); // the next one is being captured
+            QCOMPARE(listedIds(c.books()).mid(1, 2), (QList<int>{newId, 4}));
+        } else {
+            QCOMPARE(c.books()->value("ID").toInt(), newId);
+            QCOMPARE(listedIds(c.books()).first(), newId);
+        }
+        c.get<QPushButton>("btnCancel")->click();
+        QVERIFY(!c.w->isVisible());
+
+        c.w.reset(); // the next start of the program
+        c.create();
+        QCOMPARE(c.get<QComboBox>("cbSortOrder")->currentText(), QStringLiteral("Verlag"));
+        QVERIFY(c.dm().fSortOrderBooks.startsWith(QLatin1String("Publishername")));
+    }
+
+    void fullLabelPageOffersPrinting_data()
+    {
+        QTest::addColumn<QString>("labelType");
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("book-data labels, 21st medium") << "1" << 20 << true;
+        QTest::newRow("book-data labels, 20th medium") << "1" << 19 << false;
+        QTest::newRow("simple labels never") << "0" << 20 << false;
+    }
+    void fullLabelPageOffersPrinting()
+    {
+        QFETCH(QString, labelType);
+        QFETCH(int, pending);
+        QFETCH(bool, offered);
+        Catalogue c([&](Connection& db) {
+            seedLibrary(db);
+            db.execute("update settings set BOOKLABEL_TYPE = :T", {{"T", labelType}});
+            for (int i = 1; i <= pending; ++i)
+                db.execute("insert into books (ID, TITLE, PRINT_LABEL) values (:I, :T, 1)",
+                           {{"I", i}, {"T", QStringLiteral("Band %1").arg(i)}});
+        });
+        QList<bool> asked;
+        c.create().printLabelPage = [&](bool askUser) { asked << askUser; };
+        c.open();
+        c.get<QPushButton>("btnNew")->click();
+        typeInto(c.get<QLineEdit>("edTitle"), QStringLiteral("Das Sams"));
+        c.nav("nbPost")->click();
+        QCOMPARE(asked, offered ? QList<bool>{true} : QList<bool>());
+    }
+
+    // Media lent to pupils who have left and are more than two classes past
+    // the highest class, whatever "nur markierte" says.
+    void classOverflowList()
+    {
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute("insert into readers (ID, LASTNAME, CLASS, ACTIVE) values (11, 'Abgang', 13, 0)");
+            db.execute("insert into readers (ID, LASTNAME, CLASS, ACTIVE) values (12, 'Knapp', 12, 0)");
+            db.execute("insert into readers (ID, LASTNAME, CLASS, ACTIVE) values (13, 'Aktiv', 14, 1)");
+            db.execute("insert into books (ID, TITLE, READERID, PMARK) values (1, 'Atlas', 11, 0)");
+            db.execute("insert into books (ID, TITLE, READERID, PMARK) values (2, 'Biologie', 12, 1)");
+            db.execute("insert into books (ID, TITLE, READERID, PMARK) values (3, 'Chemie', 13, 1)");
+            db.execute("insert into books (ID, TITLE, PMARK) values (4, 'Deutsch', 1)");
+        });
+        TfrmMedia& w = c.create();
+        c.get<QCheckBox>("cbOnlyMarked")->setChecked(true);
+        QList<int> shown;
+        c.t.dialogs().queueModal([&](QWidget* window) {
+            if (window == &w) shown = listedIds(c.books());
+            return 0;
+        });
+        w.showWithSearch(QStringLiteral("#CLASSOVERFLOW#"));
+        QCOMPARE(shown, QList<int>{1});
+    }
+
+    // --- school books ---
+
+    void classRangeOfALentSchoolbook_data()
+    {
+        QTest::addColumn<QString>("classTo");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<int>("years"); // the new return date: years after the school's return date
+        QTest::newRow("Yes recomputes") << "8" << int(Dialogs::Button::Yes) << 3;
+        QTest::newRow("No changes nothing") << "8" << int(Dialogs::Button::No) << -1;
+        QTest::newRow("above the highest class: warned, then asked")
+            << "11" << int(Dialogs::Button::Yes) << 6;
+    }
+    void classRangeOfALentSchoolbook()
+    {
+        QFETCH(QString, classTo);
+        QFETCH(int, answer);
+        QFETCH(int, years);
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute(
+                "insert into books (ID, TITLE, ISSCHOOLBOOK, SB_USECLASS, SB_CLASS_FROM, SB_CLASS_TO, "
+                "MEDIATYPE, SUBJECT, READERID, DATE_OUT, DATE_BACK) values (1, 'Mathematik 5', 1, 1, 5, 5, "
+                "1, 'Mathematik', 1, '2024-08-20', '2025-07-15')");
+            db.execute(
+                "insert into protocol (ID, BOOKID, READERID, DATE_OUT, DATE_BACK_EXPECTED, STATUS) values "
+                "(1, 1, 1, '2024-08-20', '2025-07-15', 1)");
+        });
+        c.open();
+        auto* edClassTo = c.get<QLineEdit>("edClassTo");
+        QVERIFY(edClassTo->isEnabled());
+        replaceText(edClassTo, classTo);
+        c.t.dialogs().queueAnswer(Dialogs::Button(answer));
+        QTest::keyClick(edClassTo, Qt::Key_Tab);
+
+        QVERIFY(c.t.dialogs().allAnswersUsed());
+        const QStringList expectedMessages = classTo == QLatin1String("11")
+                                                 ? QStringList{kClassWarning, kClassQuestion}
+                                                 : QStringList{kClassQuestion};
+        QCOMPARE(c.t.messages(), expectedMessages);
+        const QDate old(2025, 7, 15);
+        const QDate expected =
+            years < 0
+                ? old
+                : c.scalar(QStringLiteral("select dateadd(%1 year to SCHOOLBOOKRETURNDATE) from settings")
+                               .arg(years))
+                      .toDate();
+        QCOMPARE(c.scalar("select DATE_BACK from books where ID = 1").toDate(), expected);
+        QCOMPARE(c.scalar("select DATE_BACK_EXPECTED from protocol where ID = 1").toDate(), expected);
+        QCOMPARE(c.scalar("select SB_CLASS_TO from books where ID = 1").toInt(),
+                 years < 0 ? 5 : classTo.toInt());
+    }
+
+    void missingSchoolbookFieldsArePaintedRed()
+    {
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute("insert into books (ID, TITLE, ISSCHOOLBOOK, SB_USECLASS, SB_CLASS_FROM, MEDIATYPE) "
+                       "values (1, 'Englisch 7', 1, 1, 7, 1)");
+        });
+        TfrmMedia& w = c.open();
+        const auto base = [](QWidget* x) { return x->palette().color(QPalette::Base); };
+        QCOMPARE(base(c.get<QLineEdit>("edClassTo")), QColor(Qt::red));
+        QCOMPARE(base(c.get<QComboBox>("cbSubject")), QColor(Qt::red));
+        QVERIFY(base(c.get<QLineEdit>("edClassFrom")) != QColor(Qt::red));
+        QVERIFY(!w.checkSchoolbookFields());
+
+        typeInto(c.get<QLineEdit>("edClassTo"), QStringLiteral("8"));
+        QTest::keyClick(c.get<QLineEdit>("edClassTo"), Qt::Key_Tab);
+        typeInto(c.get<QComboBox>("cbSubject")->lineEdit(), QStringLiteral("Englisch"));
+        QCOMPARE(base(c.get<QLineEdit>("edClassTo")), w.bgColor);
+        QVERIFY(w.checkSchoolbookFields());
+        c.get<QPushButton>("btnSaveClose")->click();
+        QCOMPARE(c.scalar("select SUBJECT from books where ID = 1").toString(), QStringLiteral("Englisch"));
+        QCOMPARE(c.scalar("select SB_CLASS_TO from books where ID = 1").toInt(), 8);
+    }
+
+    // --- reading programmes ---
+
+    void readingProgrammeMatch_data()
+    {
+        QTest::addColumn<QString>("isbn");
+        QTest::addColumn<QString>("isbnShort");
+        QTest::addColumn<QString>("barcode");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("author");
+        QTest::addColumn<int>("programmeId"); // 0: no hit
+        QTest::addColumn<int>("numRead");
+        QTest::addColumn<QString>("readersAge");
+        QTest::newRow("Antolin by EAN") << "9783789141633"
+                                        << ""
+                                        << "9783789141633"
+                                        << "Ronja Räubertochter" << 1 << 501 << 120 << "4. Klasse";
+        QTest::newRow("Antolin by title and author") << ""
+                                                     << ""
+                                                     << "2000001000014"
+                                                     << "Die Brüder Löwenherz" << 1 << 502 << 80 << "5";
+        QTest::newRow("a list row without ISBN matches no medium without ISBN")
+            << ""
+            << ""
+            << "2000001000021"
+            << "Momo" << 3 << 0 << 0 << "";
+        QTest::newRow("Lepion by ISBN") << "9783551551672"
+                                        << "3551551677"
+                                        << ""
+                                        << "Tintenherz" << 2 << 701 << 33 << "";
+        QTest::newRow("Lepion only with the short ISBN") << "9783551551672"
+                                                         << ""
+                                                         << ""
+                                                         << "Tintenherz" << 2 << 0 << 0 << "";
+    }
+    void readingProgrammeMatch()
+    {
+        QFETCH(QString, isbn);
+        QFETCH(QString, isbnShort);
+        QFETCH(QString, barcode);
+        QFETCH(QString, title);
+        QFETCH(int, author);
+        QFETCH(int, programmeId);
+        QFETCH(int, numRead);
+        QFETCH(QString, readersAge);
+        Catalogue c([&](Connection& db) {
+            seedLibrary(db);
+            db.execute(
+                "insert into antolin (ID, ISBN, ISBN13, AUTHOR, TITLE, READCOUNT, SINCE, CLASS) values "
+                "(501, '3789141631', '9783789141633', 'Lindgren, Astrid', 'Ronja Räubertochter', 120, "
+                "'2010-05-01', '4. Klasse')");
+            db.execute(
+                "insert into antolin (ID, ISBN, ISBN13, AUTHOR, TITLE, READCOUNT, SINCE, CLASS) values "
+                "(502, '', '', 'Lindgren, Astrid', 'Die Brüder Löwenherz', 80, '2012-01-01', '5')");
+            db.execute(
+                "insert into antolin (ID, ISBN, ISBN13, AUTHOR, TITLE, READCOUNT, SINCE, CLASS) values "
+                "(503, '', '', 'Unbekannt', 'Ohne ISBN', 5, '2013-01-01', '2')");
+            db.execute("insert into lepion (ID, ISBN, TITLE, READCOUNT, SINCE) values "
+                       "(701, '9783551551672', 'Tintenherz', 33, '2015-03-01')");
+            auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+            db.execute(
+                "insert into books (ID, TITLE, ISBN, ISBN_SHORT, BARCODE, AUTHORID) values (1, :T, :I, :S, "
+                ":B, :A)",
+                {{"T", title},
+                 {"I", orNull(isbn)},
+                 {"S", orNull(isbnShort)},
+                 {"B", orNull(barcode)},
+                 {"A", author}});
+        });
+        TfrmMedia& w = c.open();
+        w.CheckAntolinLepion();
+        QCOMPARE(c.t.messages(), QStringList());
+        const ResultSet r = c.t.conn().select(
+            "select ANTOLIN, ANTOLIN_ID, ANTOLIN_NUMREAD, READERSAGE, ANTOLIN_SINCE from books where ID = 1");
+        if (programmeId == 0) {
+            QCOMPARE(r.value(0, 0).toInt(), 0);
+            QVERIFY(r.value(0, 1).isNull());
+            return;
+        }
+        QCOMPARE(r.value(0, 0).toInt(), 1);
+        QCOMPARE(r.value(0, 1).toInt(), programmeId);
+        QCOMPARE(r.value(0, 2).toInt(), numRead);
+        QCOMPARE(r.value(0, 3).toString(), readersAge);
+        QVERIFY(r.value(0, 4).toDate().isValid());
+        if (programmeId == 501)
+            QCOMPARE(c.scalar("select NEW_IN_STOCK from antolin where ID = 501").toInt(), 1);
+    }
+
+    // --- rights ---
+
+    void rightsDecideWhatCanBeTouched_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<bool>("create");
+        QTest::newRow("read only") << false << false;
+        QTest::newRow("change, but not create or delete") << true << false;
+        QTest::newRow("all rights") << true << true;
+    }
+    void rightsDecideWhatCanBeTouched()
+    {
+        QFETCH(bool, write);
+        QFETCH(bool, create);
+        Catalogue c(seedShelf);
+        c.dm().fSchreibrecht = write;
+        c.dm().fAendernRecht = create;
+        TfrmMedia& w = c.open();
+        for (const char* name : {"edTitle", "edBarcode", "edPrice", "edPublishingDate"}) {
+            QCOMPARE(c.get<QLineEdit>(name)->isEnabled(), write);
+            QCOMPARE(c.get<QLineEdit>(name)->font().bold(), !write);
+        }
+        QCOMPARE(c.get<QComboBox>("cbAuthor")->isEnabled(), write);
+        QCOMPARE(c.get<QCheckBox>("cbSchoolbook")->isEnabled(), write);
+        QCOMPARE(c.get<QPushButton>("btnSaveClose")->isEnabled(), write);
+        QCOMPARE(c.w->findChild<QAction*>("mnCreateBarcode")->isEnabled(), write);
+        QCOMPARE(c.get<QPushButton>("btnNew")->isEnabled(), create);
+        QCOMPARE(c.nav("nbInsert")->isEnabled(), create);
+        QCOMPARE(c.nav("nbDelete")->isEnabled(), create);
+        QCOMPARE(c.get<QLineEdit>("edInventoryNo")->isReadOnly(), true); // INV_AUTO
+        const QModelIndex title = w.tableModel()->index(0, w.tableModel()->columnOf("TITLE"));
+        QCOMPARE(bool(w.tableModel()->flags(title) & Qt::ItemIsEditable), write);
+        QVERIFY(!c.nav("nbPost")->isEnabled());
+    }
+
+    // --- table page ---
+
+    void tableMarksRowsAndPaintsDelisted()
+    {
+        Catalogue c(seedShelf);
+        TfrmMedia& w = c.open();
+        c.showPage("tsTable");
+        auto* grid = c.get<QTableView>("grdBooks");
+        auto* label = c.get<QLabel>("lblMarked");
+        MediaWindow::MediaTableModel* model = w.tableModel();
+        c.books()->first(); // Die unendliche Geschichte, Momo, Ronja (delisted), Tintenherz
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(model->marked(), QList<int>{2});
+        QVERIFY(label->isHidden()); // one mark is no multi-selection yet
+        QTest::keyClick(grid, Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(model->marked(), (QList<int>{2, 1}));
+        QCOMPARE(c.books()->value("ID").toInt(), 1);
+        QVERIFY(!label->isHidden());
+        QCOMPARE(label->text(), QStringLiteral("markiert: 2"));
+        QTest::keyClick(grid, Qt::Key_Down); // moves without marking
+        QCOMPARE(c.books()->value("ID").toInt(), 4);
+        QCOMPARE(model->marked(), (QList<int>{2, 1}));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(model->marked(), (QList<int>{2, 1, 4}));
+        QTest::keyClick(grid, Qt::Key_Return); // and off again
+        QCOMPARE(model->marked(), (QList<int>{2, 1}));
+
+        const int titleColumn = model->columnOf("TITLE");
+        QCOMPARE(model->data(model->index(2, titleColumn), Qt::BackgroundRole).value<QColor>(),
+                 QColor(Qt::red));
+        QVERIFY(!model->data(model->index(3, titleColumn), Qt::BackgroundRole).isValid());
+        QVERIFY(model->data(model->index(0, titleColumn), Qt::FontRole).value<QFont>().bold()); // marked
+        QCOMPARE(model->data(model->index(3, model->columnOf("ZEILE")), Qt::DisplayRole).toInt(), 4);
+        // the free-text titles come from the settings
+        QCOMPARE(model->headerData(model->columnOf("FREETEXT2"), Qt::Horizontal).toString(),
+                 QStringLiteral("Freitext 2"));
+    }
+
+    // --- co-authors, history, cover ---
+
+    void coAuthorsAreAddedAndRemoved()
+    {
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute("insert into books (ID, TITLE, AUTHORID) values (1, 'Die Brüder Löwenherz', 1)");
+            db.execute("insert into R_BO_AU (ID, MASTERID, SLAVEID) values (1, 1, 3)");
+            db.setGenerator("R_BO_AU_GEN", 10);
+        });
+        TfrmMedia& w = c.create();
+        w.pickAuthor = [&c] { return c.dm().qryAuthors->locate("ID", 2); };
+        c.open();
+        c.showPage("tsCoAuthors");
+        auto* grid = c.get<QTableView>("grdCoAuthors");
+        QCOMPARE(grid->model()->rowCount(), 1);
+        c.get<QPushButton>("btnAddCoAuthor")->click();
+        QCOMPARE(c.t.messages(), QStringList());
+        QCOMPARE(grid->model()->rowCount(), 2);
+        QCOMPARE(c.scalar("select count(*) from R_BO_AU where MASTERID = 1 and SLAVEID = 2").toInt(), 1);
+
+        grid->setCurrentIndex(grid->model()->index(0, 0)); // Ende, by name
+        c.t.dialogs().queueAnswer(Dialogs::Button::Yes);
+        c.get<QPushButton>("btnDeleteCoAuthor")->click();
+        QCOMPARE(c.t.messages(),
+                 QStringList{QStringLiteral("Sind Sie sicher, dass Sie den Autor Ende, Michael aus der Liste "
+                                            "entfernen möchten?")});
+        QCOMPARE(grid->model()->rowCount(), 1);
+        QCOMPARE(c.scalar("select SLAVEID from R_BO_AU where MASTERID = 1").toInt(), 2);
+    }
+
+    void loanHistoryColoursTheDueDate()
+    {
+        const QDate today = QDate::currentDate();
+        Catalogue c([today](Connection& db) {
+            seedLibrary(db);
+            db.execute("insert into books (ID, TITLE, READERID) values (1, 'Momo', 1)");
+            auto loan = [&](int id, int outAgo, int dueAgo, QVariant back) {
+                db.execute(
+                    "insert into protocol (ID, BOOKID, READERID, DATE_OUT, DATE_BACK_EXPECTED, DATE_BACK, "
+                    "STATUS) values (:I, 1, 1, :O, :E, :B, :S)",
+                    {{"I", id},
+                     {"O", today.addDays(-outAgo)},
+                     {"E", today.addDays(-dueAgo)},
+                     {"B", back},
+                     {"S", back.isNull() ? 1 : 2}});
+            };
+            loan(1, 60, 46, today.addDays(-50)); // back in time
+            loan(2, 40, 26, today.addDays(-20)); // back late
+            loan(3, 20, 6, QVariant());          // out and overdue
+            loan(4, 14, 0, QVariant());          // due today: not overdue here
+        });
+        int shownReader = 0;
+        c.create().showReader = [&](int id) { shownReader = id; };
+        c.open();
+        c.showPage("tsHistory");
+        auto* grid = c.get<QTableView>("grdHistory");
+        QAbstractItemModel* model = grid->model();
+        QCOMPARE(model->rowCount(), 4);
+        const auto colour = [&](int row) { return model->data(model->index(row, 2), Qt::BackgroundRole); };
+        QVERIFY(!colour(0).isValid());
+        QCOMPARE(colour(1).value<QColor>(), QColor(Qt::red));
+        QCOMPARE(colour(2).value<QColor>(), QColor(Qt::yellow));
+        QCOMPARE(colour(3).value<QColor>(), QColor(Qt::green));
+        QCOMPARE(model->data(model->index(0, 3)).toString(), QStringLiteral("Müller, Anna"));
+        QCOMPARE(model->data(model->index(0, 4)).toString(), QStringLiteral("5a"));
+        Q_EMIT grid->doubleClicked(model->index(1, 0));
+        QCOMPARE(shownReader, 1);
+    }
+
+    void coverPicture()
+    {
+        QTemporaryDir files;
+        QImage cover(120, 180, QImage::Format_RGB32);
+        cover.fill(QColor(30, 90, 160));
+        const QString picture = files.filePath(QStringLiteral("ronja.png"));
+        QVERIFY(cover.save(picture));
+        const QString notAPicture = files.filePath(QStringLiteral("umschlag.jpg"));
+        {
+            QFile f(notAPicture);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("Das ist kein Bild.");
+        }
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute(
+                "insert into books (ID, TITLE, ISBN) values (1, 'Ronja Räubertochter', '9783789141633')");
+        });
+        TfrmMedia& w = c.open();
+        QVERIFY(!w.hasValidImage());
+        QVERIFY(!c.get<QPushButton>("btnDeleteImage")->isEnabled());
+
+        c.t.dialogs().queueFile(notAPicture);
+        c.get<QPushButton>("btnInsertImage")->click();
+        QCOMPARE(c.t.messages().size(), 1);
+        QVERIFY(c.t.messages().first().contains(QLatin1String("ist kein Bild")));
+        QCOMPARE(c.scalar("select count(*) from images").toInt(), 0);
+        QVERIFY(c.scalar("select IMAGEID from books where ID = 1").isNull());
+
+        c.t.dialogs().queueFile(picture);
+        c.get<QPushButton>("btnInsertImage")->click();
+        QCOMPARE(c.scalar("select count(*) from images where ISBN = '9783789141633'").toInt(), 1);
+        QCOMPARE(c.scalar("select IMAGEID from books where ID = 1").toInt(),
+                 c.scalar("select ID from images").toInt());
+        QVERIFY(w.hasValidImage());
+        QVERIFY(!c.get<QLabel>("imgCover")->pixmap().isNull());
+        QVERIFY(c.get<QPushButton>("btnDeleteImage")->isEnabled());
+        QVERIFY(!c.get<QPushButton>("btnInsertImage")->isEnabled());
+
+        c.get<QPushButton>("btnDeleteImage")->click();
+        QVERIFY(c.scalar("select IMAGEID from books where ID = 1").isNull());
+        QCOMPARE(c.scalar("select count(*) from images").toInt(), 0); // this medium was its only user
+        QVERIFY(c.get<QLabel>("imgCover")->pixmap().isNull());
+        QCOMPARE(c.t.messages().size(), 1);
+    }
+
+    void returnGoesThroughTheLendingHook()
+    {
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute("insert into books (ID, TITLE) values (1, 'Atlas')");
+            db.execute(
+                "insert into books (ID, TITLE, READERID, DATE_OUT) values (2, 'Momo', 1, current_date)");
+        });
+        QList<QPair<int, bool>> calls;
+        c.create().returnBookHook = [&](int id, bool showMask) {
+            calls << qMakePair(id, showMask);
+            c.t.conn().execute("update books set READERID = null, DATE_OUT = null where ID = :I",
+                               {{"I", id}});
+            return true;
+        };
+        c.open();
+        QVERIFY(!c.get<QPushButton>("btnReturn")->isEnabled()); // Atlas is on the shelf
+        QVERIFY(c.books()->locate("ID", 2));
+        QCOMPARE(c.get<QLabel>("lblReader")->text(), QStringLiteral("Müller,Anna"));
+        c.get<QPushButton>("btnReturn")->click();
+        QCOMPARE(calls, (QList<QPair<int, bool>>{{2, true}}));
+        QCOMPARE(c.books()->value("ID").toInt(), 2); // the list was re-read on the same medium
+        QVERIFY(c.books()->isNull("READERID"));
+        QCOMPARE(c.get<QLabel>("lblReader")->text(), QString());
+    }
+};
+
+QTEST_MAIN(TestMedia)
+#include "tst_media.moc"
