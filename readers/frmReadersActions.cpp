@@ -1,0 +1,807 @@
+// The readers window: what its controls, menus and keys do.
+#include "data/dmTamlo.h"
+#include "data/login.h"
+#include "platform/Dataset.h"
+#include "platform/DbError.h"
+#include "platform/Dialogs.h"
+#include "platform/Money.h"
+#include "platform/RegistryStore.h"
+#include "platform/uiDataBinder.h"
+#include "readers/frmReaders.h"
+#include "readers/readerrecords.h"
+#include "tools/gridlayout.h"
+#include "tools/windowpos.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+const QString kReader = QStringLiteral("Reader");
+
+bool sameId(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull()) return a.isNull() == b.isNull();
+    return a.toInt() == b.toInt();
+}
+
+void setBold(QWidget* w, bool bold)
+{
+    QFont f = w->font();
+    if (f.bold() == bold) return;
+    f.setBold(bold);
+    w->setFont(f);
+}
+} // namespace
+
+void TfrmReaders::showDbError(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&e))
+        Dialogs::instance().error(db->germanMessage());
+    else
+        Dialogs::instance().error(QString::fromLocal8Bit(e.what()));
+}
+
+QVariant TfrmReaders::currentReaderId() const
+{
+    const Dataset* ds = m_dm.qryReaders;
+    if (!ds || !ds->isActive() || ds->currentRow() < 0 || !ds->hasField(QStringLiteral("ID"))) return {};
+    return ds->value(QStringLiteral("ID"));
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void TfrmReaders::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    FormActivate();
+}
+
+// Qt activates the window again after every message box: only the mask and
+// the rights follow then, the list and the page stay as they are.
+void TfrmReaders::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible()) {
+        m_dm.fActiveMask = objectName();
+        applyRights();
+    }
+}
+
+void TfrmReaders::FormActivate()
+{
+    m_closing = false;
+    RestoreWindowPos(this, kReader, PageControl1);
+    m_dm.fActiveMask = objectName();
+    const bool single = insert || edit;
+    try {
+        // The lending window's reader stays where it was put; otherwise the
+        // list comes in the chosen order, on the reader shown last.
+        if (!m_dm.qryReaders->isActive())
+            m_dm.qryReaders->open();
+        else if (single)
+            m_dm.qryReaders->refresh();
+        else
+            applyReaderFilter(currentReaderId());
+    } catch (...) {
+        // the list shows what it had
+    }
+    pwChange = false;
+    m_loansStale = true;
+    readerChanged();
+
+    setSingleRecordMode(single);
+    if (single) {
+        PageControl1->setCurrentWidget(tsDetails);
+        if (insert) btnNewClick();
+        // Read by the caller only after this opening.
+        insert = false;
+        edit = false;
+        saved = false;
+        edLastname->setFocus();
+    } else {
+        edFilter->setFocus();
+    }
+    applyRights();
+}
+
+void TfrmReaders::FormClose()
+{
+    // Each step on its own: the window closes whatever one of them meets.
+    // The shared list goes back to the active readers for the other windows,
+    // still on this reader: the lending window reads the fields afterwards.
+    if (!edFilter->text().isEmpty() || cbShowInactive->isChecked()) {
+        {
+            const QSignalBlocker block(edFilter);
+            edFilter->clear();
+        }
+        cbShowInactive->setChecked(false);
+        applyReaderFilter(currentReaderId());
+    }
+    try {
+        SaveWindowPos(this, kReader, PageControl1->currentIndex());
+    } catch (...) {
+    }
+    saveGridLayout(dbgReaders, ReaderRecords::kGridName, m_dm.fScaleFactor);
+    RegistryStore store(RegistryStore::Scope::User);
+    store.writeInteger(RegistryStore::baseKey(), ReaderRecords::kSortOrderKey, cbSortOrder->currentIndex());
+    // The loan lists give their read transactions back while the window is closed.
+    qryBooks2Readers_out->close();
+    qryBooks2Readers_Back->close();
+    m_loansStale = true;
+    setSingleRecordMode(false);
+}
+
+void TfrmReaders::done(int r)
+{
+    if (!m_closing) {
+        m_closing = true;
+        FormClose();
+    }
+    QDialog::done(r);
+}
+
+void TfrmReaders::reject()
+{
+    cancelPending();
+    QDialog::reject();
+}
+
+void TfrmReaders::setSingleRecordMode(bool single)
+{
+    // Called from the lending window only the one reader is worked on.
+    m_singleRecord = single;
+    edFilter->setEnabled(!single);
+    cbSortOrder->setEnabled(!single);
+    cbDescending->setEnabled(!single);
+    cbShowInactive->setEnabled(!single);
+    PageControl1->setTabEnabled(PageControl1->indexOf(tsTable), !single);
+    applyRights();
+}
+
+// ---------------------------------------------------------------- rights
+
+void TfrmReaders::applyRights()
+{
+    const bool write = m_dm.fSchreibrecht;
+    const bool change = m_dm.fAendernRecht;
+    const bool hasRow = currentReaderId().isValid() || m_dm.qryReaders->state() == Dataset::Insert;
+
+    m_binder->setWritable(write);
+    for (QWidget* w : std::initializer_list<QWidget*>{rbM, rbW, btnFeeUp, btnFeeDown})
+        w->setEnabled(write);
+    btnPicture->setEnabled(write && hasRow);
+    mnNewBarcode->setEnabled(write && hasRow);
+    btnSaveAndClose->setEnabled(write);
+
+    m_markingAllowed = write;
+    m_tableModel->setEditable(write);
+    dbgReaders->setEditTriggers(write ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                            QAbstractItemView::AnyKeyPressed
+                                      : QAbstractItemView::NoEditTriggers);
+    mnDeleteMarked->setEnabled(write && change);
+
+    const bool nav = !m_singleRecord;
+    for (auto it = m_nav.cbegin(); it != m_nav.cend(); ++it) {
+        switch (it.key()) {
+        case Nav::Insert:
+        case Nav::Delete:
+        case Nav::Edit:
+        case Nav::Post:
+        case Nav::Cancel:
+            it.value()->setEnabled(nav && change);
+            break;
+        default:
+            it.value()->setEnabled(nav);
+            break;
+        }
+    }
+    btnNew->setEnabled(nav && change);
+    btnSaveAndNew->setEnabled(nav && change);
+
+    // Groups only for administrators; the login of others as well, one's own always.
+    cbUserGroup->setEnabled(m_dm.fAdminRecht);
+    setBold(cbUserGroup, !m_dm.fAdminRecht);
+    const bool login = ReaderRecords::mayEditLogin(currentReaderId(), m_dm.fUserID, m_dm.fAdminRecht);
+    for (QLineEdit* e : {edUsername, edPassword}) {
+        e->setEnabled(login);
+        setBold(e, !login);
+    }
+}
+
+// ---------------------------------------------------------------- the current reader
+
+void TfrmReaders::readerChanged()
+{
+    if (m_bulk) return;
+    Dataset* ds = m_dm.qryReaders;
+    const QVariant id = currentReaderId();
+    const bool idChanged = m_loansStale || !sameId(id, m_lastReaderId);
+    if (idChanged) {
+        m_lastReaderId = id;
+        reopenLoanLists();
+    }
+    if (idChanged || !ds->isEditing()) {
+        // The group list starts from the stored group of this reader.
+        oldUserGroup =
+            ds->isActive() && ds->currentRow() >= 0 ? ds->value(QStringLiteral("USERGROUP")).toInt() : 0;
+    }
+    showSex();
+    showPicture();
+    if (!pwChange) showPassword();
+    // Whose login the user page shows.
+    QString who;
+    if (ds->isActive() && ds->currentRow() >= 0) {
+        who = ds->text(QStringLiteral("LASTNAME"));
+        const QString first = ds->text(QStringLiteral("FIRSTNAME"));
+        if (!first.isEmpty()) who += (who.isEmpty() ? QString() : QStringLiteral(", ")) + first;
+    }
+    lblLoginReader->setText(who);
+    updateLoanActions();
+    applyRights();
+}
+
+void TfrmReaders::reopenLoanLists()
+{
+    qryBooks2Readers_out->close();
+    qryBooks2Readers_Back->close();
+    // Hidden, the window reads nothing; it catches up when shown.
+    if (!isVisible()) {
+        m_loansStale = true;
+        return;
+    }
+    m_loansStale = false;
+    if (m_lastReaderId.isNull()) return;
+    try {
+        for (Dataset* list : {qryBooks2Readers_out, qryBooks2Readers_Back}) {
+            list->setParam(QStringLiteral("ID"), m_lastReaderId);
+            list->open();
+        }
+    } catch (const std::exception& e) {
+        showDbError(e);
+    }
+}
+
+// "&Öffnen" and "&Zurückgeben" need their windows' hooks and a loan.
+void TfrmReaders::updateLoanActions()
+{
+    const bool hasLoan = qryBooks2Readers_out->isActive() && qryBooks2Readers_out->currentRow() >= 0;
+    mnOpen->setEnabled(hasLoan && bool(showMedium));
+    mnReturn->setEnabled(hasLoan && bool(returnMedium));
+    mnExtend->setEnabled(hasLoan);
+}
+
+void TfrmReaders::showSex()
+{
+    const Dataset* ds = m_dm.qryReaders;
+    const QString sex = ds->isActive() && ds->currentRow() >= 0
+                            ? ds->value(QStringLiteral("SEX")).toString().trimmed().toUpper()
+                            : QString();
+    // Any other value leaves both unselected.
+    for (QRadioButton* rb : {rbM, rbW})
+        rb->setAutoExclusive(false);
+    rbM->setChecked(sex == QLatin1String("M"));
+    rbW->setChecked(sex == QLatin1String("W"));
+    for (QRadioButton* rb : {rbM, rbW})
+        rb->setAutoExclusive(true);
+}
+
+void TfrmReaders::rbSexClick(const QString& sex)
+{
+    Dataset* ds = m_dm.qryReaders;
+    try {
+        if (!ds->isActive() || ds->currentRow() < 0) return;
+        if (!ds->isEditing()) ds->edit();
+        ds->setValue(QStringLiteral("SEX"), sex);
+    } catch (const std::exception& e) {
+        showDbError(e);
+        showSex();
+    }
+}
+
+void TfrmReaders::showPicture()
+{
+    const Dataset* ds = m_dm.qryReaders;
+    QByteArray bytes;
+    if (ds->isActive() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("PICTURE")))
+        bytes = ds->value(QStringLiteral("PICTURE")).toByteArray();
+    btnPicture->setText(bytes.isEmpty() ? QStringLiteral("Bild einfügen") : QStringLiteral("Bild entfernen"));
+    if (bytes == m_pictureShown && !imgPicture->text().isEmpty() == bytes.isEmpty()) return;
+    m_pictureShown = bytes;
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull()) {
+        imgPicture->setPixmap(QPixmap());
+        imgPicture->setText(QStringLiteral("kein Bild"));
+        return;
+    }
+    imgPicture->setText(QString());
+    imgPicture->setPixmap(QPixmap::fromImage(
+        image.scaled(imgPicture->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+// The field shows the stored digest (masked); a typed password waits for
+// its confirmation.
+void TfrmReaders::showPassword()
+{
+    const Dataset* ds = m_dm.qryReaders;
+    const QString stored =
+        ds->isActive() && ds->currentRow() >= 0 ? ds->text(QStringLiteral("PASSWORD")) : QString();
+    if (edPassword->text() != stored) edPassword->setText(stored);
+}
+
+// ---------------------------------------------------------------- saving
+
+bool TfrmReaders::confirmPendingPassword()
+{
+    if (!pwChange) return true;
+    pwChange = false;
+    Dataset* ds = m_dm.qryReaders;
+    if (!ds->isActive() || ds->currentRow() < 0) return true;
+    bool stored = false;
+    try {
+        stored = askAndSetPassword(ds, edPassword->text());
+    } catch (const std::exception& e) {
+        showDbError(e);
+    }
+    showPassword();
+    if (!stored) {
+        // Not saved with an unconfirmed password: typed again first.
+        PageControl1->setCurrentWidget(tsUser);
+        edPassword->setFocus();
+    }
+    return stored;
+}
+
+bool TfrmReaders::postPending()
+{
+    Dataset* ds = m_dm.qryReaders;
+    if (!ds->isActive()) return true;
+    if (!m_binder->commitPending()) return false;
+    if (!confirmPendingPassword()) return false;
+    if (!ds->isEditing()) return true;
+    try {
+        // The login name may not have been left yet.
+        const QString name = ds->text(QStringLiteral("USERNAME")).trimmed();
+        if (!name.isEmpty() && ds->isModified(QStringLiteral("USERNAME")) &&
+            !checkUniqueUsername(m_dm, name, currentReaderId().toInt())) {
+            ds->setValue(QStringLiteral("USERNAME"), QVariant());
+            edUsername->clear();
+            PageControl1->setCurrentWidget(tsUser);
+            edUsername->setFocus();
+            return false;
+        }
+        return ds->post(); // a refused row stays in edit; the record rules told why
+    } catch (const std::exception& e) {
+        showDbError(e);
+        return false;
+    }
+}
+
+void TfrmReaders::cancelPending()
+{
+    pwChange = false;
+    Dataset* ds = m_dm.qryReaders;
+    if (ds->isEditing()) ds->cancel();
+    showPassword();
+}
+
+// ---------------------------------------------------------------- search and sort
+
+// Search text, sort order and "zeige auch gelöschte Leser" always act
+// together, so the list matches all three controls (an empty text finds
+// every reader). keepId: the reader to stay on when he is still listed.
+bool TfrmReaders::applyReaderFilter(const QVariant& keepId)
+{
+    Dataset* ds = m_dm.qryReaders;
+    // A reader being edited is saved before the list is read anew.
+    if (ds->isEditing() && !postPending()) return false;
+    try {
+        m_dm.SetzeFilter(ds, kReader, edFilter->text());
+        if (!keepId.isNull()) ds->locate(QStringLiteral("ID"), keepId);
+    } catch (const std::exception& e) {
+        showDbError(e);
+        return false;
+    }
+    return true;
+}
+
+void TfrmReaders::edFilterChange()
+{
+    applyReaderFilter();
+}
+
+void TfrmReaders::cbSortOrderChange()
+{
+    m_dm.fSortOrderDirectionReaders =
+        cbDescending->isChecked() ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+    m_dm.setSortOrderReaders(cbSortOrder->currentIndex());
+    applyReaderFilter(currentReaderId());
+}
+
+void TfrmReaders::cbShowInactiveClick()
+{
+    // SetzeFilter asks this window whether removed readers count.
+    applyReaderFilter(currentReaderId());
+}
+
+// ---------------------------------------------------------------- buttons
+
+void TfrmReaders::btnNewClick()
+{
+    Dataset* ds = m_dm.qryReaders;
+    if (ds->isEditing() && !postPending()) return;
+    try {
+        edFilter->clear();
+        if (!ds->isActive()) ds->open();
+        ds->insert(); // the record rules give it a barcode and group 1
+    } catch (const std::exception& e) {
+        showDbError(e);
+        return;
+    }
+    PageControl1->setCurrentWidget(tsDetails);
+    edLastname->setFocus();
+}
+
+void TfrmReaders::btnSaveAndNewClick()
+{
+    if (!postPending()) return;
+    btnNewClick();
+}
+
+void TfrmReaders::btnSaveAndCloseClick()
+{
+    if (!postPending()) return;
+    saved = true;
+    accept();
+}
+
+void TfrmReaders::btnCancelClick()
+{
+    reject();
+}
+
+// ---------------------------------------------------------------- navigator
+
+void TfrmReaders::navigate(Nav action)
+{
+    Dataset* ds = m_dm.qryReaders;
+    try {
+        if (!ds->isActive()) return;
+        switch (action) {
+        case Nav::First:
+        case Nav::Prior:
+        case Nav::Next:
+        case Nav::Last:
+            // A pending edit is saved and the list read anew before moving.
+            if (ds->isEditing()) {
+                if (!postPending()) return;
+                ds->refresh();
+            }
+            if (action == Nav::First)
+                ds->first();
+            else if (action == Nav::Prior)
+                ds->prior();
+            else if (action == Nav::Next)
+                ds->next();
+            else
+                ds->last();
+            break;
+        case Nav::Insert:
+            if (ds->isEditing() && !postPending()) return;
+            ds->insert();
+            PageControl1->setCurrentWidget(tsDetails);
+            edLastname->setFocus();
+            break;
+        case Nav::Delete:
+            if (ds->currentRow() < 0) return;
+            if (ds->state() == Dataset::Insert) {
+                cancelPending();
+                return;
+            }
+            if (!Dialogs::instance().ask(QStringLiteral("Datensatz löschen?"))) return;
+            cancelPending();
+            ds->remove(); // a refused delete was explained by the record rules
+            break;
+        case Nav::Edit:
+            if (ds->currentRow() >= 0) ds->edit();
+            break;
+        case Nav::Post:
+            postPending();
+            break;
+        case Nav::Cancel:
+            cancelPending();
+            break;
+        case Nav::Refresh: {
+            if (ds->isEditing() && !postPending()) return;
+            const QVariant id = currentReaderId();
+            ds->close();
+            ds->open();
+            if (!id.isNull()) ds->locate(QStringLiteral("ID"), id);
+            m_loansStale = true;
+            readerChanged();
+            break;
+        }
+        }
+    } catch (const std::exception& e) {
+        showDbError(e);
+    }
+}
+
+// ---------------------------------------------------------------- details
+
+void TfrmReaders::btnPictureClick()
+{
+    Dataset* ds = m_dm.qryReaders;
+    if (!ds->isActive() || ds->currentRow() < 0) return;
+    try {
+        if (!ds->value(QStringLiteral("PICTURE")).toByteArray().isEmpty()) {
+            if (!ds->isEditing()) ds->edit();
+            ds->setValue(QStringLiteral("PICTURE"), QVariant());
+            postPending();
+            return;
+        }
+        const QString file = Dialogs::instance().openFileName(QStringLiteral("Bild auswählen"), QString(),
+                                                              ReaderRecords::pictureFileFilter());
+        if (file.isEmpty()) return;
+        const std::optional<QByteArray> bitmap = ReaderRecords::loadPictureAsBitmap(file);
+        if (!bitmap) {
+            Dialogs::instance().warning(ReaderRecords::notAPictureMessage(file));
+            return;
+        }
+        if (ReaderRecords::pictureNeedsConfirmation(QFileInfo(file).size()) &&
+            Dialogs::instance().message(ReaderRecords::pictureSizeQuestion(), Dialogs::Icon::Warning,
+                                        Dialogs::Buttons::YesNo) != Dialogs::Button::Yes)
+            return;
+        if (!ds->isEditing()) ds->edit();
+        ds->setValue(QStringLiteral("PICTURE"), *bitmap);
+    } catch (const std::exception& e) {
+        showDbError(e);
+    }
+    showPicture();
+}
+
+void TfrmReaders::mnNewBarcodeClick()
+{
+    Dataset* ds = m_dm.qryReaders;
+    if (!ds->isActive() || ds->currentRow() < 0) return;
+    if (!edBarcode->text().trimmed().isEmpty() &&
+        !Dialogs::instance().ask(ReaderRecords::newBarcodeQuestion()))
+        return;
+    try {
+        m_dm.CreateBarcode();
+    } catch (const std::exception& e) {
+        showDbError(e);
+    }
+    // The field may have the focus, where the binder leaves the text alone.
+    edBarcode->setText(ds->text(QStringLiteral("BARCODE")));
+}
+
+void TfrmReaders::edUsernameExit()
+{
+    Dataset* ds = m_dm.qryReaders;
+    if (!ds->isActive() || ds->currentRow() < 0) return;
+    const QString name = edUsername->text().trimmed();
+    if (name.isEmpty()) return;
+    try {
+        if (checkUniqueUsername(m_dm, name, currentReaderId().toInt())) return;
+        if (!ds->isEditing()) ds->edit();
+        ds->setValue(QStringLiteral("USERNAME"), QVariant());
+    } catch (const std::exception& e) {
+        showDbError(e);
+    }
+    edUsername->clear();
+    edUsername->setFocus();
+}
+
+void TfrmReaders::edPasswordExit()
+{
+    confirmPendingPassword();
+}
+
+void TfrmReaders::cbUserGroupChange()
+{
+    Dataset* ds = m_dm.qryReaders;
+    if (!ds->isActive() || ds->currentRow() < 0) return;
+    const int chosen = ds->value(QStringLiteral("USERGROUP")).toInt();
+    if (ReaderRecords::isSuperAdminGroupName(cbUserGroup->currentText()) && !m_dm.fSuperAdminRecht) {
+        try {
+            if (!ds->isEditing()) ds->edit();
+            ds->setValue(QStringLiteral("USERGROUP"), oldUserGroup > 0 ? QVariant(oldUserGroup) : QVariant());
+        } catch (const std::exception& e) {
+            showDbError(e);
+        }
+        Dialogs::instance().showMessage(ReaderRecords::superAdminRefusedMessage());
+        return;
+    }
+    oldUserGroup = chosen;
+}
+
+void TfrmReaders::feeStep(int cents)
+{
+    Dataset* ds = m_dm.qryReaders;
+    if (!m_dm.fSchreibrecht || !ds->isActive() || ds->currentRow() < 0) return;
+    bool ok = false;
+    const QVariant typed = DataBinder::parseMoney(edFee->text(), &ok);
+    if (!ok) {
+        Dialogs::instance().warning(DataBinder::invalidMoneyMessage(edFee->text()));
+        return;
+    }
+    Money fee = typed.isNull() ? Money() : typed.value<Money>();
+    fee = fee + Money::fromCents(cents);
+    if (fee.cents() < 0) fee = Money(); // a fee is never negative
+    try {
+        if (!ds->isEditing()) ds->edit();
+        ds->setValue(QStringLiteral("ANNUAL_FEE"), QVariant::fromValue(fee));
+    } catch (const std::exception& e) {
+        showDbError(e);
+    }
+    edFee->setText(DataBinder::formatValue(ds->value(QStringLiteral("ANNUAL_FEE"))));
+}
+
+// ---------------------------------------------------------------- loans
+
+int TfrmReaders::currentLoanBookId(QTableView*, Dataset* list, const QString& field) const
+{
+    if (!list->isActive() || list->currentRow() < 0) return 0;
+    return list->value(field).toInt();
+}
+
+void TfrmReaders::mnOpenClick()
+{
+    const int bookId = currentLoanBookId(dbgBooksOut, qryBooks2Readers_out, QStringLiteral("BOOKID"));
+    if (bookId > 0 && showMedium) showMedium(bookId);
+}
+
+void TfrmReaders::mnReturnClick()
+{
+    const int bookId = currentLoanBookId(dbgBooksOut, qryBooks2Readers_out, QStringLiteral("BOOKID"));
+    if (bookId <= 0 || !returnMedium) return;
+    try {
+        returnMedium(bookId);
+    } catch (const std::exception& e) {
+        showDbError(e);
+    }
+    m_loansStale = true;
+    readerChanged();
+}
+
+void TfrmReaders::mnExtendClick()
+{
+    Dataset* list = qryBooks2Readers_out;
+    if (!list->isActive() || list->currentRow() < 0) return;
+    const QVariant protocolId = list->value(QStringLiteral("PROTOCOLID"));
+    try {
+        // The procedure decides the new due date.
+        m_dm.ZConnection1->callProcedure(
+            QStringLiteral("P_EXTENDPERIOD"),
+            {{QStringLiteral("P_PROTOCOLID"), protocolId}, {QStringLiteral("P_DATE"), QVariant()}});
+        list->close();
+        list->open();
+        list->locate(QStringLiteral("PROTOCOLID"), protocolId);
+    } catch (const std::exception& e) {
+        showDbError(e);
+    }
+}
+
+// ---------------------------------------------------------------- table
+
+void TfrmReaders::updateMarkedLabel(int count)
+{
+    lblMarked->setText(count >= 2 ? QStringLiteral("markiert: %1").arg(count) : QString());
+}
+
+void TfrmReaders::tableKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = dbgReaders->currentIndex();
+    const int row = current.isValid() ? current.row() : m_dm.qryReaders->currentRow();
+    if (row < 0) return;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        m_tableModel->toggleMarked(row);
+        return;
+    }
+    // Shift with an arrow marks where the cursor was and where it goes.
+    m_tableModel->setMarked(row, true);
+    const int next = key == Qt::Key_Up ? row - 1 : row + 1;
+    if (next >= m_tableModel->rowCount() && m_tableModel->canFetchMore({})) m_tableModel->fetchMore({});
+    if (next < 0 || next >= m_tableModel->rowCount()) return;
+    dbgReaders->setCurrentIndex(m_tableModel->index(next, qMax(current.column(), 0)));
+    m_tableModel->setMarked(next, true);
+}
+
+bool TfrmReaders::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        // The window's record keys win over what an edit field would make of
+        // them (Ctrl+Insert is "copy" there).
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const bool pageKey = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+        const bool ctrlKey =
+            mods == Qt::ControlModifier && (key->key() == Qt::Key_Insert || key->key() == Qt::Key_Delete);
+        if ((pageKey && (mods == Qt::NoModifier || mods == Qt::ControlModifier)) || ctrlKey) {
+            event->ignore();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == dbgReaders && m_markingAllowed) {
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            const bool shiftArrow = (key->modifiers() & Qt::ShiftModifier) &&
+                                    (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down);
+            if (enter || shiftArrow) {
+                tableKey(key->key(), key->modifiers());
+                return true;
+            }
+        }
+        if (watched == edFee && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+            feeStep(key->key() == Qt::Key_Up ? 10 : -10);
+            return true;
+        }
+    } else if (event->type() == QEvent::FocusIn && watched == edPassword) {
+        // Typing replaces the stored digest instead of adding to it.
+        QTimer::singleShot(0, edPassword, [e = edPassword] { e->selectAll(); });
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TfrmReaders::mnMultiEditClick()
+{
+    if (m_tableModel->markedCount() == 0) {
+        Dialogs::instance().showMessage(ReaderRecords::noRowsMarkedMessage());
+        return;
+    }
+    // The bulk edit window comes with its own issue.
+}
+
+void TfrmReaders::mnDeleteMarkedClick()
+{
+    Dataset* ds = m_dm.qryReaders;
+    const QList<int> ids = m_tableModel->markedIds();
+    // A reader still being edited is saved first, not thrown away.
+    if (!ids.isEmpty() && ds->isEditing() && !postPending()) return;
+    if (ids.isEmpty() ||
+        Dialogs::instance().message(ReaderRecords::bulkDeleteQuestion(), Dialogs::Icon::Warning,
+                                    Dialogs::Buttons::YesNo) != Dialogs::Button::Yes) {
+        Dialogs::instance().showMessage(ReaderRecords::bulkDeleteCancelled());
+        return;
+    }
+    m_bulk = true;
+    const ReaderRecords::DeleteCount count = ReaderRecords::deleteEach(ids, [&](int id) {
+        try {
+            return ds->locate(QStringLiteral("ID"), id) && ds->remove();
+        } catch (const std::exception& e) {
+            showDbError(e);
+            return false;
+        }
+    });
+    m_bulk = false;
+    m_tableModel->clearMarks();
+    m_loansStale = true;
+    readerChanged();
+    Dialogs::instance().message(ReaderRecords::bulkDeleteReport(count), Dialogs::Icon::Information,
+                                Dialogs::Buttons::Ok);
+}
+
+void TfrmReaders::mnExportClick()
+{
+    // The grid export window comes with its own issue.
+}
+
+void TfrmReaders::mnResetLayoutClick()
+{
+    resetGridLayout(dbgReaders, ReaderRecords::kGridName, m_dm.fScaleFactor);
+}
