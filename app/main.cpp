@@ -2,6 +2,7 @@
 #include "app/menu.h"
 #include "app/splash.h"
 #include "app/startup.h"
+#include "app/uiDeskWindows.h"
 #include "data/dmTamlo.h"
 #include "data/fSelectDBProfile.h"
 #include "data/frmSetDBParams.h"
@@ -19,9 +20,10 @@ int main(int argc, char* argv[])
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fputs("Tamlo SQL: Kein Bildschirm gefunden (DISPLAY ist nicht gesetzt). Bitte in einer grafischen "
-                   "Sitzung starten oder QT_QPA_PLATFORM=offscreen setzen.\n",
-                   stderr);
+        std::fputs(
+            "Tamlo SQL: Kein Bildschirm gefunden (DISPLAY ist nicht gesetzt). Bitte in einer grafischen "
+            "Sitzung starten oder QT_QPA_PLATFORM=offscreen setzen.\n",
+            stderr);
         return 1;
     }
 
@@ -50,23 +52,24 @@ int main(int argc, char* argv[])
     dm.DataModuleCreate();
 
     std::unique_ptr<TfrmMain> mainWindow;
+    std::unique_ptr<DeskWindows> desk;
     std::unique_ptr<TfSetDBParams> params;
     if (!dm.fTermination) {
         // 5.1 the long-lived windows that exist so far
         mainWindow = std::make_unique<TfrmMain>(dm);
+        desk = std::make_unique<DeskWindows>(dm);
+        desk->connectTo(*mainWindow);
         // 5.2
         splash->hide();
         delete splash;
         splash = nullptr;
-        if (dm.fTermination)
-            return 0;
+        if (dm.fTermination) return 0;
         if (QScreen* screen = QGuiApplication::primaryScreen())
             mainWindow->move(screen->availableGeometry().center() - mainWindow->rect().center());
         mainWindow->show();
         // 5.3 login and tips
         mainWindow->checkLogin();
-        if (dm.fTermination)
-            return 0;
+        if (dm.fTermination) return 0;
         mainWindow->showTips();
     } else if (dm.fSelectDB == 1) {
         // 6. only the connection parameters

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+
+class TfrmAuthors;
+class TfrmMain;
+class TfrmMedia;
+class TfrmNewAuthor;
+class TfrmNewPublisher;
+class TfrmPublishers;
+class TfrmReaders;
+class Tdmtamlo_sql;
+
+// The desk windows of the catalogue and the readers. They are created once at
+// start and live for the whole run; each is shown modally from the main
+// window and from the others (an author's media, a loan's reader, the picker
+// for co-authors ...). This is where they learn about each other.
+class DeskWindows
+{
+public:
+    explicit DeskWindows(Tdmtamlo_sql& dm);
+    ~DeskWindows();
+    DeskWindows(const DeskWindows&) = delete;
+    DeskWindows& operator=(const DeskWindows&) = delete;
+
+    // Registers "&Medien", "&Autoren", "&Verlage", "&Leser" and the
+    // class-overflow list of the school-year change with the main window.
+    void connectTo(TfrmMain& main);
+
+    TfrmMedia* media() const { return m_media.get(); }
+    TfrmAuthors* authors() const { return m_authors.get(); }
+    TfrmPublishers* publishers() const { return m_publishers.get(); }
+    TfrmNewAuthor* newAuthor() const { return m_newAuthor.get(); }
+    TfrmNewPublisher* newPublisher() const { return m_newPublisher.get(); }
+    TfrmReaders* readers() const { return m_readers.get(); }
+
+    // The windows' own steps, as the hooks run them.
+    void showMedia();
+    void showMedium(int bookId);
+    void showAuthors();
+    // The authors window as picker; true when an author was taken (the
+    // current row of the authors list).
+    bool pickAuthor();
+    void showAuthor(int authorId);
+    void showPublishers();
+    void showReaders();
+    void showReader(int readerId);
+    bool createAuthor();
+    bool createPublisher();
+
+private:
+    Tdmtamlo_sql& m_dm;
+    std::unique_ptr<TfrmMedia> m_media;
+    std::unique_ptr<TfrmAuthors> m_authors;
+    std::unique_ptr<TfrmPublishers> m_publishers;
+    std::unique_ptr<TfrmNewAuthor> m_newAuthor;
+    std::unique_ptr<TfrmNewPublisher> m_newPublisher;
+    std::unique_ptr<TfrmReaders> m_readers;
+};

@@ -1,0 +1,153 @@
+#include "app/menu.h"
+#include "app/uiDeskWindows.h"
+#include "catalogue/frmAuthors.h"
+#include "catalogue/frmMedia.h"
+#include "catalogue/frmPublishers.h"
+#include "readers/frmReaders.h"
+#include "support/TestDataModule.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// The catalogue and readers windows reached from the main window and from
+// each other.
+class TestDeskWindows : public QObject
+{
+    Q_OBJECT
+
+    static void seed(Connection& c)
+    {
+        c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (1, 'Funke', 'Cornelia')");
+        c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (2, 'Ende', 'Michael')");
+        c.execute("insert into publishers (ID, NAME, CITY) values (1, 'Thienemann', 'Stuttgart')");
+        c.execute("insert into readers (ID, LASTNAME, FIRSTNAME, ACTIVE, CLASS, CLASS_SUFFIX) "
+                  "values (1, 'Özdemir', 'Aylin', 1, 5, 'a')");
+        // a pupil who left the school long ago and still has a book
+        c.execute(
+            "insert into readers (ID, LASTNAME, FIRSTNAME, ACTIVE, CLASS) values (2, 'Alt', 'Max', 0, 20)");
+        c.execute("insert into books (ID, TITLE, AUTHORID, PUBLISHERID) values (1, 'Tintenherz', 1, 1)");
+        c.execute("insert into books (ID, TITLE, AUTHORID, READERID, DATE_OUT) "
+                  "values (2, 'Momo', 2, 2, '2015-09-01')");
+        for (const char* gen : {"BOOKS_GEN", "AUTHORS_GEN", "PUBLISHERS_GEN", "READERS_GEN"})
+            c.setGenerator(gen, 100);
+    }
+
+    struct Desk
+    {
+        TestDataModule m{seed};
+        TfrmMain main{*m.dm};
+        DeskWindows desk{*m.dm};
+        Desk() { desk.connectTo(main); }
+    };
+
+private Q_SLOTS:
+    void mainWindowOpensEachWindow_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Medien") << "btnMedien"
+                                << "mnMedien"
+                                << "frmMedia";
+        QTest::newRow("Autoren") << "btnAutoren"
+                                 << "mnAutoren"
+                                 << "frmAuthors";
+        QTest::newRow("Verlage") << "btnVerlage"
+                                 << "mnVerlage"
+                                 << "frmPublishers";
+        QTest::newRow("Leser") << "btnLeser"
+                               << "mnLeser"
+                               << "frmReaders";
+    }
+    void mainWindowOpensEachWindow()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, entry);
+        QFETCH(QString, window);
+        Desk d;
+        QStringList shown;
+        for (int i = 0; i < 2; ++i)
+            d.m.dialogs().queueModal([&shown](QWidget* w) {
+                shown << w->objectName();
+                return 0;
+            });
+        auto* btn = d.main.findChild<QPushButton*>(button);
+        QVERIFY(btn && btn->isEnabled());
+        QTest::mouseClick(btn, Qt::LeftButton);
+        d.main.findChild<QAction*>(entry)->trigger();
+        QCOMPARE(shown, (QStringList{window, window}));
+    }
+
+    // The school-year change shows the media still out with former pupils.
+    void classOverflowListShowsTheMediaOfLeavers()
+    {
+        Desk d;
+        QList<int> ids;
+        QString text;
+        d.m.dialogs().queueModal([&](QWidget* w) {
+            auto* media = qobject_cast<TfrmMedia*>(w);
+            w->show();
+            text = media->findChild<QLineEdit*>("edSearch")->text();
+            Dataset* books = d.m.dm->qryBooks;
+            for (books->first(); !books->eof(); books->next())
+                ids << books->toInt("ID");
+            w->close();
+            return 0;
+        });
+        d.main.showMediaWithSearch("#CLASSOVERFLOW#");
+        QCOMPARE(text, QStringLiteral("#CLASSOVERFLOW#"));
+        QCOMPARE(ids, QList<int>{2});
+    }
+
+    // The picker hands back the author; the next plain showing is no picker.
+    void pickerModeHoldsForOneShowing()
+    {
+        Desk d;
+        QString caption;
+        d.m.dialogs().queueModal([&](QWidget* w) {
+            w->show();
+            d.m.dm->qryAuthors->locate("ID", 2);
+            auto* save = w->findChild<QPushButton*>("btnSave");
+            caption = save->text();
+            QTest::mouseClick(save, Qt::LeftButton);
+            return 1;
+        });
+        QVERIFY(d.desk.pickAuthor());
+        QCOMPARE(caption, QStringLiteral("Autor übernehmen"));
+        QCOMPARE(d.m.dm->qryAuthors->toInt("ID"), 2);
+        d.m.dialogs().queueModal([&](QWidget* w) {
+            w->show();
+            caption = w->findChild<QPushButton*>("btnSave")->text();
+            w->close();
+            return 0;
+        });
+        d.desk.showAuthors();
+        QCOMPARE(caption, QStringLiteral("Speichern und beenden"));
+    }
+
+    // An author of a publisher, a medium of a reader: the other window opens
+    // on that row.
+    void windowsOpenEachOtherOnTheRow()
+    {
+        Desk d;
+        int authorShown = 0, bookShown = 0;
+        d.m.dialogs().queueModal([&](QWidget* w) {
+            authorShown = d.m.dm->qryAuthors->toInt("ID");
+            return 0;
+        });
+        d.desk.publishers()->showAuthor(2);
+        QCOMPARE(authorShown, 2);
+        d.m.dialogs().queueModal([&](QWidget* w) {
+            bookShown = d.m.dm->qryBooks->toInt("ID");
+            return 0;
+        });
+        d.desk.readers()->showMedium(2);
+        QCOMPARE(bookShown, 2);
+        QVERIFY(d.m.dialogs().allAnswersUsed());
+    }
+};
+
+QTEST_MAIN(TestDeskWindows)
+#include "tst_deskwindows.moc"
