@@ -135,6 +135,12 @@ public:
     std::function<bool()> readersShowInactive;      // readers window: "show inactive readers" ticked
     std::function<void()> onMediatypeScrolled;      // settings window visible: refresh its type fields
 
+    // --- reservations (reservations.cpp) ---
+    // Before a loan ("OUT": true = the loan may go ahead) and after a return
+    // ("BACK") of a reserved medium.
+    bool HandleReservation(const QString& L_Type, int bookID, int ReaderID, int Reserved_id, const QDate& R_from,
+                           const QDate& R_until);
+
     // --- barcodes (barcodes.cpp) ---
     static QString BerechnePruefziffer(const QString& Code);
     void CreateBookBarcode();
