@@ -1,6 +1,8 @@
 #include "catalogue/frmAuthors.h"
 
 #include "data/dmTamlo.h"
+#include "data/sqltext.h"
+#include "platform/Connection.h"
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/uiApplication.h"
@@ -12,8 +14,10 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -21,86 +25,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace EditWindows {
 
 namespace {
-
-// The navigator's glyphs, drawn so they stay sharp in every scale mode.
-QIcon navigatorIcon(TDBNavigator::Button b)
-{
-    const qreal ratio = 2;
-    QPixmap pm(QSize(16, 16) * ratio);
-    pm.setDevicePixelRatio(ratio);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor ink(0x1f, 0x4e, 0x8c);
-    p.setPen(Qt::NoPen);
-    p.setBrush(ink);
-    auto triangle = [&p](QPointF a, QPointF b2, QPointF c) {
-        QPainterPath path;
-        path.moveTo(a);
-        path.lineTo(b2);
-        path.lineTo(c);
-        path.closeSubpath();
-        p.drawPath(path);
-    };
-    switch (b) {
-    case TDBNavigator::nbFirst:
-        p.drawRect(QRectF(3, 3, 2, 10));
-        triangle({12, 3}, {12, 13}, {6, 8});
-        break;
-    case TDBNavigator::nbPrior:
-        triangle({11, 3}, {11, 13}, {5, 8});
-        break;
-    case TDBNavigator::nbNext:
-        triangle({5, 3}, {5, 13}, {11, 8});
-        break;
-    case TDBNavigator::nbLast:
-        triangle({4, 3}, {4, 13}, {10, 8});
-        p.drawRect(QRectF(11, 3, 2, 10));
-        break;
-    case TDBNavigator::nbInsert:
-        p.drawRect(QRectF(7, 3, 2, 10));
-        p.drawRect(QRectF(3, 7, 10, 2));
-        break;
-    case TDBNavigator::nbDelete:
-        p.drawRect(QRectF(3, 7, 10, 2));
-        break;
-    case TDBNavigator::nbEdit:
-        triangle({3, 11}, {13, 11}, {8, 5});
-        break;
-    case TDBNavigator::nbPost: {
-        p.setPen(QPen(QColor(0x2e, 0x7d, 0x32), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-        break;
-    }
-    case TDBNavigator::nbCancel:
-        p.setPen(QPen(QColor(0xc6, 0x28, 0x28), 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(4, 4), QPointF(12, 12));
-        p.drawLine(QPointF(12, 4), QPointF(4, 12));
-        break;
-    case TDBNavigator::nbRefresh:
-        p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(3, 3, 10, 10), 90 * 16, 270 * 16);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ink);
-        triangle({8, 0.5}, {8, 5.5}, {11.5, 3});
-        break;
-    }
-    return QIcon(pm);
-}
 
 void reportError(QObject* receiver)
 {
@@ -162,140 +95,6 @@ void setupGrid(QTableView* grid)
         const int caption = header.horizontalAdvance(model->headerData(c, Qt::Horizontal).toString()) + 24;
         grid->setColumnWidth(c, qMax(caption, chars * text.averageCharWidth() + 12));
     }
-}
-
-// ---------------------------------------------------------------- TDBNavigator
-
-TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("DBNavigator1"));
-    struct Info
-    {
-        Button b;
-        const char* name;
-        const char* hint;
-    };
-    static const Info kButtons[] = {
-        {nbFirst, "nbFirst", "Erster Datensatz"},        {nbPrior, "nbPrior", "Vorheriger Datensatz"},
-        {nbNext, "nbNext", "Nächster Datensatz"},        {nbLast, "nbLast", "Letzter Datensatz"},
-        {nbInsert, "nbInsert", "Datensatz einfügen"},    {nbDelete, "nbDelete", "Datensatz löschen"},
-        {nbEdit, "nbEdit", "Datensatz bearbeiten"},      {nbPost, "nbPost", "Datensatz speichern"},
-        {nbCancel, "nbCancel", "Bearbeitung abbrechen"}, {nbRefresh, "nbRefresh", "Daten aktualisieren"},
-    };
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
-    for (const Info& info : kButtons) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(QLatin1String(info.name));
-        button->setToolTip(QString::fromUtf8(info.hint));
-        button->setIcon(navigatorIcon(info.b));
-        button->setIconSize(QSize(16, 16));
-        button->setAutoRaise(false);
-        button->setFocusPolicy(Qt::NoFocus);
-        const Button b = info.b;
-        connect(button, &QToolButton::clicked, this, [this, b] { BtnClick(b); });
-        layout->addWidget(button);
-        m_buttons.insert(b, button);
-    }
-    updateButtons();
-}
-
-void TDBNavigator::setDataSet(Dataset* dataset)
-{
-    if (m_dataset) disconnect(m_dataset, nullptr, this, nullptr);
-    m_dataset = dataset;
-    if (dataset) {
-        for (auto signal : {&Dataset::opened, &Dataset::closed, &Dataset::rowsReset})
-            connect(dataset, signal, this, &TDBNavigator::updateButtons);
-        connect(dataset, &Dataset::rowsFetched, this, &TDBNavigator::updateButtons);
-        connect(dataset, &Dataset::rowInserted, this, &TDBNavigator::updateButtons);
-        connect(dataset, &Dataset::rowRemoved, this, &TDBNavigator::updateButtons);
-        connect(dataset, &Dataset::currentRowChanged, this, &TDBNavigator::updateButtons);
-        connect(dataset, &Dataset::stateChanged, this, &TDBNavigator::updateButtons);
-    }
-    updateButtons();
-}
-
-void TDBNavigator::setNavigatorButtons(bool schreibrecht, bool aendernRecht)
-{
-    m_schreibrecht = schreibrecht;
-    m_aendernRecht = aendernRecht;
-    updateButtons();
-}
-
-void TDBNavigator::updateButtons()
-{
-    Dataset* ds = m_dataset;
-    const bool active = ds && ds->isActive();
-    const bool editing = active && ds->isEditing();
-    const int row = active ? ds->currentRow() : -1;
-    const bool hasRow = row >= 0;
-    const bool canUp = active && row > 0;
-    const bool canDown = active && hasRow && !(ds->isComplete() && row >= ds->fetchedCount() - 1);
-    const bool canModify = active && !ds->isReadOnly();
-    m_buttons[nbFirst]->setEnabled(canUp);
-    m_buttons[nbPrior]->setEnabled(canUp);
-    m_buttons[nbNext]->setEnabled(canDown);
-    m_buttons[nbLast]->setEnabled(canDown);
-    m_buttons[nbInsert]->setEnabled(canModify && m_schreibrecht);
-    m_buttons[nbDelete]->setEnabled(canModify && hasRow && m_schreibrecht);
-    m_buttons[nbEdit]->setEnabled(canModify && hasRow && !editing);
-    m_buttons[nbPost]->setEnabled(editing && m_aendernRecht);
-    m_buttons[nbCancel]->setEnabled(editing && m_aendernRecht);
-    m_buttons[nbRefresh]->setEnabled(active && !editing);
-}
-
-void TDBNavigator::BtnClick(Button b)
-{
-    // The keys of the window come here too: a button the rights switched
-    // off is not worked round by its key.
-    Dataset* ds = m_dataset;
-    if (!ds || !ds->isActive() || !m_buttons[b]->isEnabled()) return;
-    try {
-        if (b != nbCancel && b != nbDelete && b != nbEdit && beforeAction && !beforeAction()) return;
-        switch (b) {
-        case nbFirst:
-            ds->first();
-            break;
-        case nbPrior:
-            ds->prior();
-            break;
-        case nbNext:
-            ds->next();
-            break;
-        case nbLast:
-            ds->last();
-            break;
-        case nbInsert:
-            ds->insert();
-            break;
-        case nbDelete:
-            if (Dialogs::instance().message(QStringLiteral("Datensatz löschen?"), Dialogs::Icon::Question,
-                                            Dialogs::Buttons::OkCancel) != Dialogs::Button::Ok)
-                return;
-            ds->remove();
-            break;
-        case nbEdit:
-            ds->edit();
-            break;
-        case nbPost:
-            ds->post();
-            break;
-        case nbCancel:
-            ds->cancel();
-            break;
-        case nbRefresh:
-            ds->refresh();
-            break;
-        }
-    } catch (...) {
-        reportError(this);
-        updateButtons();
-        return;
-    }
-    updateButtons();
-    Q_EMIT clicked(b);
 }
 
 // ---------------------------------------------------------------- TDBGridModel
@@ -365,9 +164,16 @@ void TRecordWindow::buildFrame(QWidget* details, const QList<DatasetModel::Colum
     connect(edSearch, &QLineEdit::textChanged, this, &TRecordWindow::edSearchChange);
 
     DBNavigator1 = new TDBNavigator(this);
-    DBNavigator1->setDataSet(m_dataset);
-    DBNavigator1->beforeAction = [this] { return binder->commitPending(); };
     connect(DBNavigator1, &TDBNavigator::clicked, this, &TRecordWindow::DBNavigator1Click);
+    // The buttons follow the dataset's state.
+    for (auto signal : {&Dataset::opened, &Dataset::closed, &Dataset::rowsReset})
+        connect(m_dataset, signal, this, &TRecordWindow::updateNavigator);
+    connect(m_dataset, &Dataset::rowsFetched, this, &TRecordWindow::updateNavigator);
+    connect(m_dataset, &Dataset::rowInserted, this, &TRecordWindow::updateNavigator);
+    connect(m_dataset, &Dataset::rowRemoved, this, &TRecordWindow::updateNavigator);
+    connect(m_dataset, &Dataset::currentRowChanged, this, &TRecordWindow::updateNavigator);
+    connect(m_dataset, &Dataset::stateChanged, this, &TRecordWindow::updateNavigator);
+    updateNavigator();
 
     auto* top = new QHBoxLayout;
     top->addWidget(lblSearch);
@@ -490,7 +296,9 @@ void TRecordWindow::applyRights()
     DBGrid1->setEditTriggers(write ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                          QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
-    DBNavigator1->setNavigatorButtons(write, m_dm.fAendernRecht);
+    m_navWrite = write;
+    m_navChange = m_dm.fAendernRecht;
+    updateNavigator();
     btnSave->setEnabled(write);
 }
 
@@ -544,8 +352,77 @@ void TRecordWindow::rowChanged()
     reopenDetailList();
 }
 
+void TRecordWindow::updateNavigator()
+{
+    Dataset* ds = m_dataset;
+    const bool active = ds && ds->isActive();
+    const bool editing = active && ds->isEditing();
+    const int row = active ? ds->currentRow() : -1;
+    const bool hasRow = row >= 0;
+    const bool canUp = active && row > 0;
+    const bool canDown = active && hasRow && !(ds->isComplete() && row >= ds->fetchedCount() - 1);
+    const bool canModify = active && !ds->isReadOnly();
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbFirst, canUp);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbPrior, canUp);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbNext, canDown);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbLast, canDown);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbInsert, canModify && m_navWrite);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbDelete, canModify && hasRow && m_navWrite);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbEdit, canModify && hasRow && !editing);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbPost, editing && m_navChange);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbCancel, editing && m_navChange);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbRefresh, active && !editing);
+}
+
 void TRecordWindow::DBNavigator1Click(TDBNavigator::Button b)
 {
+    Dataset* ds = m_dataset;
+    if (!ds->isActive() || !DBNavigator1->isButtonEnabled(b)) return;
+    try {
+        // Posting and moving first write what the bound controls still hold.
+        if (b != TDBNavigator::nbCancel && b != TDBNavigator::nbDelete && b != TDBNavigator::nbEdit &&
+            !binder->commitPending())
+            return;
+        switch (b) {
+        case TDBNavigator::nbFirst:
+            ds->first();
+            break;
+        case TDBNavigator::nbPrior:
+            ds->prior();
+            break;
+        case TDBNavigator::nbNext:
+            ds->next();
+            break;
+        case TDBNavigator::nbLast:
+            ds->last();
+            break;
+        case TDBNavigator::nbInsert:
+            ds->insert();
+            break;
+        case TDBNavigator::nbDelete:
+            if (!DBNavigator1->confirmDelete()) return;
+            ds->remove();
+            break;
+        case TDBNavigator::nbEdit:
+            ds->edit();
+            break;
+        case TDBNavigator::nbPost:
+            ds->post();
+            break;
+        case TDBNavigator::nbCancel:
+            ds->cancel();
+            break;
+        case TDBNavigator::nbRefresh:
+            ds->refresh();
+            break;
+        }
+    } catch (...) {
+        reportError(this);
+        updateNavigator();
+        return;
+    }
+    updateNavigator();
+
     switch (b) {
     case TDBNavigator::nbFirst:
     case TDBNavigator::nbPrior:
@@ -649,7 +526,7 @@ void TRecordWindow::showEvent(QShowEvent* event)
     installEventFilter(this);
     for (QWidget* w : findChildren<QWidget*>())
         w->installEventFilter(this);
-    DBNavigator1->updateButtons();
+    updateNavigator();
     FormActivate();
 }
 
@@ -685,8 +562,175 @@ bool TRecordWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
         b = TDBNavigator::nbDelete;
     else
         return false;
-    DBNavigator1->BtnClick(b);
+    DBNavigator1Click(b);
     return true;
+}
+
+// ---------------------------------------------------------------- TNewRecordDialog
+
+namespace {
+
+// An empty field is stored as an empty name, as typed (never null).
+QVariant typed(const QString& text)
+{
+    return text.isNull() ? QVariant(QStringLiteral("")) : QVariant(text);
+}
+
+// The remark of a duplicate is shown cut to its first 50 characters.
+class DublettenModel : public DatasetModel
+{
+public:
+    using DatasetModel::DatasetModel;
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const QVariant v = DatasetModel::data(index, role);
+        if (role == Qt::DisplayRole && fieldAt(index.column()) == QLatin1String("INFO"))
+            return v.toString().left(50);
+        return v;
+    }
+};
+
+} // namespace
+
+TNewRecordDialog::TNewRecordDialog(Tdmtamlo_sql& dm, const Setup& setup, QWidget* parent)
+    : QDialog(parent), m_dm(dm), m_setup(setup)
+{
+    setObjectName(QLatin1String(setup.objectName));
+    setWindowTitle(setup.caption);
+
+    edFirst = new QLineEdit(this);
+    edFirst->setObjectName(QLatin1String(setup.first.objectName));
+    edSecond = new QLineEdit(this);
+    edSecond->setObjectName(QLatin1String(setup.second.objectName));
+    auto* form = new QFormLayout;
+    form->addRow(setup.first.label, edFirst);
+    form->addRow(setup.second.label, edSecond);
+
+    qryDubletten = new Dataset(dm.ZConnection1, this, QStringLiteral("qryDubletten"));
+    qryDubletten->setReadOnly(true);
+    dsDubletten =
+        setup.cutInfo ? new DublettenModel(qryDubletten, this) : new DatasetModel(qryDubletten, this);
+    dsDubletten->setColumns(setup.columns);
+    gbDubletten = new QGroupBox(QStringLiteral("mögliche Dubletten"), this);
+    gbDubletten->setObjectName(QStringLiteral("gbDubletten"));
+    DBGrid1 = new QTableView(gbDubletten);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    DBGrid1->setModel(dsDubletten);
+    setupGrid(DBGrid1);
+    DBGrid1->verticalHeader()->hide();
+    GridBinding::followSelection(DBGrid1, dsDubletten, qryDubletten);
+    auto* groupLayout = new QVBoxLayout(gbDubletten);
+    groupLayout->addWidget(DBGrid1);
+
+    btnNew = new QPushButton(setup.newCaption, this);
+    btnNew->setObjectName(QStringLiteral("btnNew"));
+    btnUse = new QPushButton(setup.useCaption, this);
+    btnUse->setObjectName(QStringLiteral("btnUse"));
+    btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {btnNew, btnUse, btnCancel}) {
+        // Enter leaves a field; it must not create a record on the way.
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(gbDubletten, 1);
+    layout->addLayout(buttons);
+    resize(720, 400);
+
+    if (setup.first.reloads) edFirst->installEventFilter(this);
+    if (setup.second.reloads) edSecond->installEventFilter(this);
+    connect(DBGrid1, &QTableView::doubleClicked, this, &TNewRecordDialog::btnUseClick);
+    connect(btnNew, &QPushButton::clicked, this, &TNewRecordDialog::btnNewClick);
+    connect(btnUse, &QPushButton::clicked, this, &TNewRecordDialog::btnUseClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TNewRecordDialog::reject);
+}
+
+// Every showing starts empty.
+void TNewRecordDialog::FormActivate()
+{
+    m_dm.fActiveMask = objectName();
+    edFirst->clear();
+    edSecond->clear();
+    edFirst->setFocus();
+    qryDubletten->close();
+}
+
+void TNewRecordDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous()) return;
+    useThisRecord = 0;
+    FormActivate();
+}
+
+void TNewRecordDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isVisible() && isActiveWindow())
+        m_dm.fActiveMask = objectName();
+}
+
+// Leaving a listed field for another control reloads the list (not a
+// message box or another window taking the focus).
+bool TNewRecordDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == edFirst || watched == edSecond)) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) loadDuplicates();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// Both conditions must hold: a record with the second field empty is never listed.
+void TNewRecordDialog::loadDuplicates()
+{
+    try {
+        qryDubletten->close();
+        qryDubletten->setSQL(m_setup.duplicatesSql);
+        qryDubletten->clearParams();
+        qryDubletten->setParam(m_setup.first.param, containsPattern(sqlUpper(edFirst->text())));
+        qryDubletten->setParam(m_setup.second.param, containsPattern(sqlUpper(edSecond->text())));
+        qryDubletten->open();
+    } catch (...) {
+        reportError(this);
+    }
+}
+
+void TNewRecordDialog::btnNewClick()
+{
+    try {
+        Connection& conn = *m_dm.ZConnection1;
+        int& id = m_dm.*m_setup.id;
+        id = int(conn.nextValue(m_setup.generator));
+        conn.execute(m_setup.insertSql, {{QStringLiteral("ID"), id},
+                                         {m_setup.first.param, typed(edFirst->text())},
+                                         {m_setup.second.param, typed(edSecond->text())}});
+    } catch (...) {
+        reportError(this);
+        return;
+    }
+    useThisRecord = 1;
+    accept();
+}
+
+void TNewRecordDialog::btnUseClick()
+{
+    // Without a listed record there is nothing to use.
+    if (!qryDubletten->isActive() || qryDubletten->currentRow() < 0) return;
+    m_dm.*m_setup.id = qryDubletten->value(QStringLiteral("ID")).toInt();
+    useThisRecord = 1;
+    accept();
+}
+
+void TNewRecordDialog::reject()
+{
+    useThisRecord = 0;
+    QDialog::reject();
 }
 
 } // namespace EditWindows

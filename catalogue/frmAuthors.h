@@ -1,10 +1,9 @@
 #pragma once
 
 #include "platform/DatasetModel.h"
+#include "platform/uiDBNavigator.h"
 
 #include <QDialog>
-#include <QHash>
-#include <QPointer>
 #include <QSet>
 #include <functional>
 
@@ -12,69 +11,19 @@ class Dataset;
 class DataBinder;
 class QAction;
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
 class QTableView;
-class QToolButton;
 class Tdmtamlo_sql;
 
 // The frame the authors and publishers windows share: a search field over a
 // shared list dataset, a record navigator, details and table pages, the lists
 // of the current row on further pages, save and cancel.
 namespace EditWindows {
-
-// Record navigator: first, prior, next, last, insert, delete, edit, post,
-// cancel and refresh as tool buttons. The buttons follow the dataset's state;
-// setNavigatorButtons lays the rights over them.
-class TDBNavigator : public QWidget
-{
-    Q_OBJECT
-public:
-    enum Button
-    {
-        nbFirst,
-        nbPrior,
-        nbNext,
-        nbLast,
-        nbInsert,
-        nbDelete,
-        nbEdit,
-        nbPost,
-        nbCancel,
-        nbRefresh
-    };
-
-    explicit TDBNavigator(QWidget* parent = nullptr);
-
-    void setDataSet(Dataset* dataset);
-    Dataset* dataSet() const { return m_dataset; }
-    QToolButton* button(Button b) const { return m_buttons.value(b); }
-
-    // Insert and delete need the write right; post and cancel the edit
-    // right (and a row being edited or inserted).
-    void setNavigatorButtons(bool schreibrecht, bool aendernRecht);
-    // Re-reads the dataset's state into the buttons.
-    void updateButtons();
-
-    // Runs the action of b when its button is enabled (delete after the
-    // confirmation), then emits clicked. Posting first writes what the bound
-    // controls still hold (beforeAction).
-    void BtnClick(Button b);
-
-    std::function<bool()> beforeAction;
-
-Q_SIGNALS:
-    void clicked(EditWindows::TDBNavigator::Button b);
-
-private:
-    QPointer<Dataset> m_dataset;
-    QHash<int, QToolButton*> m_buttons;
-    bool m_schreibrecht = true;
-    bool m_aendernRecht = true;
-};
 
 // The table page's grid: every field of the list, edited in place with the
 // write right (the row goes into edit mode; moving to another row posts it).
@@ -173,7 +122,12 @@ private:
     void edSearchChange(const QString& text);
     void PageControl1Change(int index);
     void reopenDetailList();
+    // Runs the action of an enabled button (delete after the confirmation),
+    // then the window's own steps after it. The keys come here too.
     void DBNavigator1Click(TDBNavigator::Button b);
+    // Insert and delete need the write right; post and cancel the edit
+    // right (and a row being edited or inserted).
+    void updateNavigator();
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
     // Writes the focused field and posts; false when the row stays in edit.
     bool postPending();
@@ -183,6 +137,83 @@ private:
     QString m_filterTable;
     QString m_layoutKey;
     bool m_closing = false;
+    bool m_navWrite = true;
+    bool m_navChange = true;
+};
+
+// The new-author and new-publisher dialogs: two fields, the possible
+// duplicates below them, create-and-use, use-from-list and cancel.
+//
+// The caller sets the dialog's id field of the data module to 0 and shows the
+// dialog modally; when useThisRecord is 1 afterwards, the id field holds the
+// created or picked record's ID.
+class TNewRecordDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    // What the two dialogs differ in.
+    struct Field
+    {
+        const char* objectName;
+        QString label;
+        QString param; // the column, also the SQL parameter's name
+        // Leaving it reloads the duplicates.
+        bool reloads;
+    };
+    struct Setup
+    {
+        const char* objectName;
+        QString caption;
+        Field first;
+        Field second;
+        QList<DatasetModel::Column> columns;
+        // INFO is shown cut to its first 50 characters.
+        bool cutInfo;
+        QString newCaption;
+        QString useCaption;
+        // Both fields as "%text%" patterns, upper case, by their names.
+        QString duplicatesSql;
+        QString generator;
+        // :ID and both fields by their names.
+        QString insertSql;
+        int Tdmtamlo_sql::*id;
+    };
+
+    // 1 = a record was created or picked, 0 = cancelled.
+    int useThisRecord = 0;
+
+    // The possible duplicates (open after a listed field was left).
+    Dataset* duplicates() const { return qryDubletten; }
+
+    void FormActivate();
+
+public Q_SLOTS:
+    void btnNewClick();
+    void btnUseClick();
+    void reject() override;
+
+protected:
+    TNewRecordDialog(Tdmtamlo_sql& dm, const Setup& setup, QWidget* parent);
+
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    Tdmtamlo_sql& m_dm;
+    Dataset* qryDubletten = nullptr;
+    DatasetModel* dsDubletten = nullptr;
+    QLineEdit* edFirst = nullptr;
+    QLineEdit* edSecond = nullptr;
+    QGroupBox* gbDubletten = nullptr;
+    QTableView* DBGrid1 = nullptr;
+    QPushButton* btnNew = nullptr;
+    QPushButton* btnUse = nullptr;
+    QPushButton* btnCancel = nullptr;
+
+private:
+    void loadDuplicates();
+
+    Setup m_setup;
 };
 
 } // namespace EditWindows

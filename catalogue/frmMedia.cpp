@@ -40,10 +40,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-using MediaWindow::TDBNavigator;
 
 namespace {
 
@@ -355,12 +352,12 @@ void TfrmMedia::setNavigatorButtons()
     const bool hasRow = active && m_books->currentRow() >= 0;
     for (auto b : {TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext, TDBNavigator::nbLast,
                    TDBNavigator::nbRefresh})
-        DBNavigator1->button(b)->setEnabled(active);
-    DBNavigator1->button(TDBNavigator::nbInsert)->setEnabled(active && m_dm.fAendernRecht);
-    DBNavigator1->button(TDBNavigator::nbDelete)->setEnabled(hasRow && m_dm.fAendernRecht);
-    DBNavigator1->button(TDBNavigator::nbEdit)->setEnabled(hasRow && !editing && m_dm.fAendernRecht);
-    DBNavigator1->button(TDBNavigator::nbPost)->setEnabled(editing && m_dm.fSchreibrecht);
-    DBNavigator1->button(TDBNavigator::nbCancel)->setEnabled(editing && m_dm.fSchreibrecht);
+        DBNavigator1->setButtonEnabled(b, active);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbInsert, active && m_dm.fAendernRecht);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbDelete, hasRow && m_dm.fAendernRecht);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbEdit, hasRow && !editing && m_dm.fAendernRecht);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbPost, editing && m_dm.fSchreibrecht);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbCancel, editing && m_dm.fSchreibrecht);
 }
 
 // ---------------------------------------------------------------- record display
@@ -634,9 +631,7 @@ void TfrmMedia::DBNavigator1Click(TDBNavigator::Button b)
         break;
     case TDBNavigator::nbDelete:
         if (m_books->currentRow() < 0) return;
-        if (Dialogs::instance().message(QStringLiteral("Datensatz löschen?"), Dialogs::Icon::Question,
-                                        Dialogs::Buttons::YesNo) != Dialogs::Button::Yes)
-            return;
+        if (!DBNavigator1->confirmDelete()) return;
         m_books->remove();
         break;
     case TDBNavigator::nbEdit:

@@ -2,6 +2,7 @@
 
 #include "catalogue/extsearch.h"
 #include "platform/DatasetModel.h"
+#include "platform/uiDBNavigator.h"
 
 #include <QColor>
 #include <QDialog>
@@ -30,37 +31,6 @@ class QToolButton;
 class Tdmtamlo_sql;
 
 namespace MediaWindow {
-
-// The record navigator of the media window: first, prior, next, last,
-// insert, delete, edit, post, cancel, refresh. The window runs the actions
-// (they carry its own steps); the buttons only say what is allowed.
-class TDBNavigator : public QWidget
-{
-    Q_OBJECT
-public:
-    enum Button
-    {
-        nbFirst,
-        nbPrior,
-        nbNext,
-        nbLast,
-        nbInsert,
-        nbDelete,
-        nbEdit,
-        nbPost,
-        nbCancel,
-        nbRefresh
-    };
-
-    explicit TDBNavigator(QWidget* parent = nullptr);
-    QToolButton* button(Button b) const { return m_buttons.value(b); }
-
-Q_SIGNALS:
-    void clicked(MediaWindow::TDBNavigator::Button b);
-
-private:
-    QHash<int, QToolButton*> m_buttons;
-};
 
 // The table page: the media list with a row-number column ("Zeile"), red rows
 // for delisted media, marked rows, flags as check boxes, in-place editing
@@ -203,7 +173,7 @@ public:
     void cbOnlyMarkedClick();
     void cbSortOrderChange();
     void btnExtSearchClick();
-    void DBNavigator1Click(MediaWindow::TDBNavigator::Button b);
+    void DBNavigator1Click(TDBNavigator::Button b);
     void btnNewClick();
     void btnSaveClick();      // "Speichern und Neu"
     void btnSaveCloseClick(); // "Speichern und Schließen"
@@ -303,7 +273,7 @@ private:
     QCheckBox* cbOnlyMarked = nullptr;
     QPushButton* btnExtSearch = nullptr;
     QLabel* lblMarked = nullptr;
-    MediaWindow::TDBNavigator* DBNavigator1 = nullptr;
+    TDBNavigator* DBNavigator1 = nullptr;
 
     // pages
     QTabWidget* pcMain = nullptr;

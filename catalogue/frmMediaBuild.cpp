@@ -19,10 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
-
-using MediaWindow::TDBNavigator;
 
 namespace {
 
@@ -56,51 +53,6 @@ QLabel* valueLabel(const char* name, QWidget* parent)
 
 } // namespace
 
-// ---------------------------------------------------------------- navigator
-
-namespace MediaWindow {
-
-TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("DBNavigator1"));
-    struct Def
-    {
-        Button b;
-        const char* name;
-        const char* glyph;
-        const char* hint;
-    };
-    const Def defs[] = {
-        {nbFirst, "nbFirst", "|◀", "Erster Datensatz"},
-        {nbPrior, "nbPrior", "◀", "Vorheriger Datensatz"},
-        {nbNext, "nbNext", "▶", "Nächster Datensatz"},
-        {nbLast, "nbLast", "▶|", "Letzter Datensatz"},
-        {nbInsert, "nbInsert", "+", "Datensatz einfügen"},
-        {nbDelete, "nbDelete", "−", "Datensatz löschen"},
-        {nbEdit, "nbEdit", "▲", "Datensatz bearbeiten"},
-        {nbPost, "nbPost", "✔", "Datensatz speichern"},
-        {nbCancel, "nbCancel", "✘", "Bearbeitung abbrechen"},
-        {nbRefresh, "nbRefresh", "↻", "Daten aktualisieren"},
-    };
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(1);
-    for (const Def& d : defs) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(QLatin1String(d.name));
-        b->setText(QString::fromUtf8(d.glyph));
-        b->setToolTip(QString::fromUtf8(d.hint));
-        b->setMinimumWidth(30);
-        b->setFocusPolicy(Qt::NoFocus);
-        const Button which = d.b;
-        connect(b, &QToolButton::clicked, this, [this, which] { Q_EMIT clicked(which); });
-        layout->addWidget(b);
-        m_buttons.insert(d.b, b);
-    }
-}
-
-} // namespace MediaWindow
-
 void TfrmMedia::buildSearchPanel(QWidget* host)
 {
     edSearch = lineEdit("edSearch", host);
@@ -115,6 +67,7 @@ void TfrmMedia::buildSearchPanel(QWidget* host)
     lblMarked = named(new QLabel(host), "lblMarked");
     lblMarked->hide();
     DBNavigator1 = new TDBNavigator(host);
+    DBNavigator1->setDeleteButtons(Dialogs::Buttons::YesNo);
 
     connect(edSearch, &QLineEdit::textChanged, this, [this] { guarded([this] { edSearchChange(); }); });
     connect(cbOnlyMarked, &QCheckBox::clicked, this, [this] { guarded([this] { cbOnlyMarkedClick(); }); });

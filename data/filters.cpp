@@ -6,25 +6,10 @@
 
 #include "data/datasets.h"
 #include "data/dmTamlo.h"
+#include "data/sqltext.h"
 #include "platform/Dialogs.h"
 
 namespace {
-
-// Upper case as the engine's UPPER() does it: one character for one (simple
-// mapping), so that "ß" stays "ß" and still matches upper(column).
-QString sqlUpper(const QString& text)
-{
-    QString r = text;
-    for (QChar& c : r)
-        c = c.toUpper();
-    return r;
-}
-
-// "%text%" for LIKE ... escape '\'
-QString containsPattern(const QString& text)
-{
-    return QLatin1Char('%') + escapeLike(text) + QLatin1Char('%');
-}
 
 // A parameter is typed like the column it is compared with; the cast keeps a
 // search text longer than a short column (barcode, ISBN, short name) from

@@ -24,8 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -233,97 +231,6 @@ QGroupBox* group(QWidget* parent, const QString& title, const char* name)
     return g;
 }
 
-// Small drawn pictures for the record navigator, sharp in every scale mode.
-QIcon navIcon(TfrmReaders::Nav action, const QColor& colour)
-{
-    using Nav = TfrmReaders::Nav;
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colour, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.setBrush(colour);
-    auto triangle = [&](bool left, qreal x) {
-        QPainterPath path;
-        if (left) {
-            path.moveTo(x + 10, 6);
-            path.lineTo(x, 16);
-            path.lineTo(x + 10, 26);
-        } else {
-            path.moveTo(x, 6);
-            path.lineTo(x + 10, 16);
-            path.lineTo(x, 26);
-        }
-        path.closeSubpath();
-        p.drawPath(path);
-    };
-    switch (action) {
-    case Nav::First:
-        p.drawLine(QPointF(8, 6), QPointF(8, 26));
-        triangle(true, 12);
-        break;
-    case Nav::Prior:
-        triangle(true, 10);
-        break;
-    case Nav::Next:
-        triangle(false, 12);
-        break;
-    case Nav::Last:
-        triangle(false, 10);
-        p.drawLine(QPointF(24, 6), QPointF(24, 26));
-        break;
-    case Nav::Insert:
-        p.drawLine(QPointF(16, 6), QPointF(16, 26));
-        p.drawLine(QPointF(6, 16), QPointF(26, 16));
-        break;
-    case Nav::Delete:
-        p.drawLine(QPointF(6, 16), QPointF(26, 16));
-        break;
-    case Nav::Edit: {
-        // a pencil
-        p.setPen(QPen(colour, 1.5));
-        QPainterPath pencil;
-        pencil.moveTo(6, 26);
-        pencil.lineTo(8, 19);
-        pencil.lineTo(21, 6);
-        pencil.lineTo(26, 11);
-        pencil.lineTo(13, 24);
-        pencil.closeSubpath();
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(pencil);
-        p.setBrush(colour);
-        QPainterPath tip;
-        tip.moveTo(6, 26);
-        tip.lineTo(7.2, 21.8);
-        tip.lineTo(10.2, 24.8);
-        tip.closeSubpath();
-        p.drawPath(tip);
-        break;
-    }
-    case Nav::Post:
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygonF({QPointF(6, 17), QPointF(13, 24), QPointF(26, 8)}));
-        break;
-    case Nav::Cancel:
-        p.drawLine(QPointF(8, 8), QPointF(24, 24));
-        p.drawLine(QPointF(24, 8), QPointF(8, 24));
-        break;
-    case Nav::Refresh: {
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(7, 7, 18, 18), 90 * 16, 270 * 16);
-        p.setBrush(colour);
-        QPainterPath head;
-        head.moveTo(16, 2);
-        head.lineTo(22, 7);
-        head.lineTo(16, 12);
-        head.closeSubpath();
-        p.drawPath(head);
-        break;
-    }
-    }
-    return QIcon(pm);
-}
-
 } // namespace
 
 TfrmReaders::TfrmReaders(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
@@ -349,9 +256,9 @@ TfrmReaders::TfrmReaders(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m
         "und "
         "Überschreiten der höchsten Klassenstufe gelöscht wurden. \r\nLeser die mit der Löschtastet entfernt "
         "wurden, können nicht wieder angezeigt werden."));
-    DBNavigator1 = new QWidget(this);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    buildNavigator(DBNavigator1);
+    DBNavigator1 = new TDBNavigator(this);
+    DBNavigator1->setDeleteButtons(Dialogs::Buttons::YesNo);
+    connect(DBNavigator1, &TDBNavigator::clicked, this, &TfrmReaders::navigate);
 
     top->addWidget(caption(QStringLiteral("&Suchen"), edFilter));
     top->addWidget(edFilter, 2);
@@ -451,19 +358,17 @@ TfrmReaders::TfrmReaders(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m
     });
 
     // --- keys ---
-    auto shortcut = [this](const QKeySequence& keys, Nav action) {
+    auto shortcut = [this](const QKeySequence& keys, TDBNavigator::Button action) {
         auto* s = new QShortcut(keys, this);
         s->setContext(Qt::WindowShortcut);
-        connect(s, &QShortcut::activated, this, [this, action] {
-            if (QToolButton* b = m_nav.value(action); b && b->isEnabled()) navigate(action);
-        });
+        connect(s, &QShortcut::activated, this, [this, action] { DBNavigator1->trigger(action); });
     };
-    shortcut(QKeySequence(Qt::Key_PageUp), Nav::Prior);
-    shortcut(QKeySequence(Qt::Key_PageDown), Nav::Next);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), Nav::First);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), Nav::Last);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert), Nav::Insert);
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), Nav::Delete);
+    shortcut(QKeySequence(Qt::Key_PageUp), TDBNavigator::nbPrior);
+    shortcut(QKeySequence(Qt::Key_PageDown), TDBNavigator::nbNext);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp), TDBNavigator::nbFirst);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown), TDBNavigator::nbLast);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert), TDBNavigator::nbInsert);
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete), TDBNavigator::nbDelete);
 
     // --- creation: stored sort order and table layout ---
     // The readers window decides whether the reader filter shows removed readers.
@@ -492,45 +397,6 @@ TfrmReaders::TfrmReaders(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m
 TfrmReaders::~TfrmReaders()
 {
     m_dm.readersShowInactive = nullptr;
-}
-
-void TfrmReaders::buildNavigator(QWidget* bar)
-{
-    auto* row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(1);
-    struct Item
-    {
-        Nav action;
-        const char* name;
-        const char* hint;
-    };
-    const Item items[] = {
-        {Nav::First, "nbFirst", "Erster Datensatz"},
-        {Nav::Prior, "nbPrior", "Vorheriger Datensatz"},
-        {Nav::Next, "nbNext", "Nächster Datensatz"},
-        {Nav::Last, "nbLast", "Letzter Datensatz"},
-        {Nav::Insert, "nbInsert", "Datensatz einfügen"},
-        {Nav::Delete, "nbDelete", "Datensatz löschen"},
-        {Nav::Edit, "nbEdit", "Datensatz bearbeiten"},
-        {Nav::Post, "nbPost", "Datensatz speichern"},
-        {Nav::Cancel, "nbCancel", "Bearbeitung abbrechen"},
-        {Nav::Refresh, "nbRefresh", "Daten aktualisieren"},
-    };
-    const QColor colour = palette().color(QPalette::ButtonText);
-    for (const Item& item : items) {
-        auto* b = new QToolButton(bar);
-        b->setObjectName(QLatin1String(item.name));
-        b->setToolTip(QString::fromUtf8(item.hint));
-        b->setIcon(navIcon(item.action, colour));
-        b->setIconSize(QSize(18, 18));
-        b->setAutoRaise(false);
-        b->setFocusPolicy(Qt::NoFocus); // the field being typed in keeps the focus
-        const Nav action = item.action;
-        connect(b, &QToolButton::clicked, this, [this, action] { navigate(action); });
-        m_nav.insert(item.action, b);
-        row->addWidget(b);
-    }
 }
 
 void TfrmReaders::buildDetailsPage(QWidget* page)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/DatasetModel.h"
+#include "platform/uiDBNavigator.h"
 
 #include <QDialog>
-#include <QMap>
 #include <QPointer>
 #include <QSet>
 #include <QVariant>
@@ -141,21 +141,8 @@ public:
     void mnDeleteMarkedClick();
     void mnExportClick();
     void mnResetLayoutClick();
-    // The record navigator.
-    enum class Nav
-    {
-        First,
-        Prior,
-        Next,
-        Last,
-        Insert,
-        Delete,
-        Edit,
-        Post,
-        Cancel,
-        Refresh
-    };
-    void navigate(Nav action);
+    // The record navigator's actions (its buttons and keys).
+    void navigate(TDBNavigator::Button action);
 
     ReadersTableModel* tableModel() const { return m_tableModel; }
     Dataset* loansOut() const { return qryBooks2Readers_out; }
@@ -174,7 +161,6 @@ private:
     void buildDetailsPage(QWidget* page);
     void buildTablePage(QWidget* page);
     void buildUserPage(QWidget* page);
-    void buildNavigator(QWidget* bar);
     void bindFields();
     void FormClose();
     void readerChanged();
@@ -217,8 +203,7 @@ private:
     QComboBox* cbSortOrder = nullptr;
     QCheckBox* cbDescending = nullptr;
     QCheckBox* cbShowInactive = nullptr;
-    QWidget* DBNavigator1 = nullptr;
-    QMap<Nav, QToolButton*> m_nav;
+    TDBNavigator* DBNavigator1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
     QWidget* tsDetails = nullptr;
     QWidget* tsTable = nullptr;

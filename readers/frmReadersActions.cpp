@@ -195,20 +195,12 @@ void TfrmReaders::applyRights()
     mnDeleteMarked->setEnabled(write && change);
 
     const bool nav = !m_singleRecord;
-    for (auto it = m_nav.cbegin(); it != m_nav.cend(); ++it) {
-        switch (it.key()) {
-        case Nav::Insert:
-        case Nav::Delete:
-        case Nav::Edit:
-        case Nav::Post:
-        case Nav::Cancel:
-            it.value()->setEnabled(nav && change);
-            break;
-        default:
-            it.value()->setEnabled(nav);
-            break;
-        }
-    }
+    for (auto b : {TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext, TDBNavigator::nbLast,
+                   TDBNavigator::nbRefresh})
+        DBNavigator1->setButtonEnabled(b, nav);
+    for (auto b : {TDBNavigator::nbInsert, TDBNavigator::nbDelete, TDBNavigator::nbEdit, TDBNavigator::nbPost,
+                   TDBNavigator::nbCancel})
+        DBNavigator1->setButtonEnabled(b, nav && change);
     btnNew->setEnabled(nav && change);
     btnSaveAndNew->setEnabled(nav && change);
 
@@ -475,56 +467,56 @@ void TfrmReaders::btnCancelClick()
 
 // ---------------------------------------------------------------- navigator
 
-void TfrmReaders::navigate(Nav action)
+void TfrmReaders::navigate(TDBNavigator::Button action)
 {
     Dataset* ds = m_dm.qryReaders;
     try {
         if (!ds->isActive()) return;
         switch (action) {
-        case Nav::First:
-        case Nav::Prior:
-        case Nav::Next:
-        case Nav::Last:
+        case TDBNavigator::nbFirst:
+        case TDBNavigator::nbPrior:
+        case TDBNavigator::nbNext:
+        case TDBNavigator::nbLast:
             // A pending edit is saved and the list read anew before moving.
             if (ds->isEditing()) {
                 if (!postPending()) return;
                 ds->refresh();
             }
-            if (action == Nav::First)
+            if (action == TDBNavigator::nbFirst)
                 ds->first();
-            else if (action == Nav::Prior)
+            else if (action == TDBNavigator::nbPrior)
                 ds->prior();
-            else if (action == Nav::Next)
+            else if (action == TDBNavigator::nbNext)
                 ds->next();
             else
                 ds->last();
             break;
-        case Nav::Insert:
+        case TDBNavigator::nbInsert:
             if (ds->isEditing() && !postPending()) return;
             ds->insert();
             PageControl1->setCurrentWidget(tsDetails);
             edLastname->setFocus();
             break;
-        case Nav::Delete:
+        case TDBNavigator::nbDelete:
             if (ds->currentRow() < 0) return;
             if (ds->state() == Dataset::Insert) {
                 cancelPending();
                 return;
             }
-            if (!Dialogs::instance().ask(QStringLiteral("Datensatz löschen?"))) return;
+            if (!DBNavigator1->confirmDelete()) return;
             cancelPending();
             ds->remove(); // a refused delete was explained by the record rules
             break;
-        case Nav::Edit:
+        case TDBNavigator::nbEdit:
             if (ds->currentRow() >= 0) ds->edit();
             break;
-        case Nav::Post:
+        case TDBNavigator::nbPost:
             postPending();
             break;
-        case Nav::Cancel:
+        case TDBNavigator::nbCancel:
             cancelPending();
             break;
-        case Nav::Refresh: {
+        case TDBNavigator::nbRefresh: {
             if (ds->isEditing() && !postPending()) return;
             const QVariant id = currentReaderId();
             ds->close();
