@@ -1,0 +1,421 @@
+// The lending window: reader search, medium search and the bookings.
+#include "circulation/fmProtocolList.h"
+#include "circulation/frmLend.h"
+#include "data/dmTamlo.h"
+#include "data/settings.h"
+#include "platform/Clock.h"
+#include "platform/Dataset.h"
+#include "platform/DatasetModel.h"
+#include "platform/Dialogs.h"
+#include "platform/Money.h"
+#include "platform/Sound.h"
+#include "platform/uiDataBinder.h"
+#include "readers/fSelectReader.h"
+#include "readers/fmrSelectMedium.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+
+namespace {
+
+// 0, 1 or 2 (= several) rows, without reading a long result to its end.
+int rowsUpToTwo(Dataset* ds)
+{
+    while (ds->fetchedCount() < 2 && !ds->isComplete())
+        if (ds->fetchMore(2) == 0) break;
+    return qMin(ds->fetchedCount(), 2);
+}
+
+QString dateText(const QVariant& v)
+{
+    return v.isNull() ? QString() : DatasetModel::displayText(v);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- reader
+
+void TfrmLend::edSearchReaderExit()
+{
+    const QString typed = edSearchReader->text();
+    const QString key = Lending::scannerText(typed);
+    if (key.isEmpty()) return;
+    const QScopedValueRollback<bool> searching(m_searching, true);
+    m_lastReaderKey = typed;
+    guarded([this, key] {
+        postRemark();
+        qrySearchReader->close();
+        qrySearchReader->setParam(QStringLiteral("searchkey"), key.toUpper());
+        qrySearchReader->setParam(QStringLiteral("mandant"), 1);
+        clearAll(false);
+        qrySearchReader->open();
+        const int rows = rowsUpToTwo(qrySearchReader);
+        if (rows == 1) {
+            showReader();
+            if (directMode) Book_in_out();
+        } else if (rows == 0) {
+            edSearchBook->setEnabled(false);
+            edSearchBook->setReadOnly(true);
+            Sound::warning();
+            fReaderID = 0;
+            Dialogs::instance().showMessage(Lending::kNoReader);
+            edSearchReader->setFocus();
+        } else {
+            TfrmSelectReader select(m_dm, this);
+            select.setDataSet(qrySearchReader);
+            Dialogs::instance().execModal(&select);
+            if (!select.bCancelSelection && qrySearchReader->currentRow() >= 0) {
+                showReader();
+                if (directMode) Book_in_out();
+            }
+        }
+    });
+    guarded([this] { FilterProtocol(); });
+}
+
+void TfrmLend::showReader()
+{
+    Dataset* r = qrySearchReader;
+    lblLastname->setText(r->text(QStringLiteral("LASTNAME")));
+    lblFirstname->setText(r->text(QStringLiteral("FIRSTNAME")));
+    lblClass->setText(r->text(QStringLiteral("CLASSNAME")));
+    lblEmail->setText(r->text(QStringLiteral("EMAIL")));
+    MaxBooks = r->value(QStringLiteral("MAXBOOKS")).toInt();
+    BookCount = r->value(QStringLiteral("BOOKCOUNT")).toInt();
+    SchoolbookCount = r->value(QStringLiteral("SCHOOLBOOKCOUNT")).toInt();
+    showCounts();
+    lblMaxBooks->setText(QString::number(MaxBooks));
+    const QVariant fee = r->value(QStringLiteral("ANNUAL_FEE"));
+    lblFee->setText(fee.isNull() ? QString() : Money::fromString(fee.toString()).toString(true));
+    const QVariant paid = r->value(QStringLiteral("LAST_PAYMENT"));
+    lblLastPayment->setText(dateText(paid));
+    lblLastPayment->setStyleSheet(
+        Lending::isPaymentOverdue(paid, Clock::now()) ? QStringLiteral("color: red;") : QString());
+    fReaderID = r->value(QStringLiteral("ID")).toInt();
+    mmInfo->setReadOnly(false);
+    btnEdit->setEnabled(fReaderID > 0 && bool(editReader));
+    btnShowLoans->setEnabled(fReaderID > 0 && bool(showLoans));
+    ChkBookCount(true);
+    edSearchBook->setEnabled(true);
+    edSearchBook->setReadOnly(false);
+    edSearchBook->setFocus();
+}
+
+bool TfrmLend::ChkBookCount(bool vorher)
+{
+    const int nearMax = TSettings(m_dm.qrySettings).showNearMaxCount();
+    showCounts();
+    setMaxColour(Lending::MaxColour::Black);
+    const bool schoolbook = qrySearchBook->isActive() && qrySearchBook->currentRow() >= 0 &&
+                            qrySearchBook->value(QStringLiteral("ISSCHOOLBOOK")).toInt() == 1;
+    const Lending::MaxCheck check = Lending::checkBookCount(BookCount, MaxBooks, nearMax, vorher, schoolbook);
+    setMaxColour(check.colour);
+    if (!check.message.isEmpty()) {
+        Sound::warning();
+        Dialogs::instance().showMessage(check.message);
+    }
+    return check.answer;
+}
+
+void TfrmLend::btnNewClick()
+{
+    if (!editReader) return;
+    postRemark();
+    if (!editReader(true)) return;
+    // The new reader is the current row of the shared readers list.
+    const Dataset* r = m_dm.qryReaders;
+    if (!r->isActive() || r->currentRow() < 0) return;
+    qrySearchReader->close();
+    mmInfo->setReadOnly(true);
+    fReaderID = r->value(QStringLiteral("ID")).toInt();
+    lblLastname->setText(r->text(QStringLiteral("LASTNAME")));
+    lblFirstname->setText(r->text(QStringLiteral("FIRSTNAME")));
+    lblClass->setText(r->text(QStringLiteral("CLASS_PREFIX")) + r->text(QStringLiteral("CLASS")) +
+                      r->text(QStringLiteral("CLASS_SUFFIX")));
+    lblEmail->setText(r->text(QStringLiteral("EMAIL")));
+    BookCount = 0;
+    SchoolbookCount = 0;
+    lblCount->setText(QStringLiteral("0 / 0"));
+    MaxBooks = r->value(QStringLiteral("B_MAXTITLES")).toInt() != 0
+                   ? r->value(QStringLiteral("MAXTITLES")).toInt()
+                   : TSettings(m_dm.qrySettings).maxBooks();
+    lblMaxBooks->setText(QString::number(MaxBooks));
+    btnEdit->setEnabled(bool(editReader));
+    btnShowLoans->setEnabled(bool(showLoans));
+    ChkBookCount(true);
+    edSearchBook->setEnabled(true);
+    edSearchBook->setReadOnly(false);
+    edSearchBook->setFocus();
+}
+
+void TfrmLend::btnEditClick()
+{
+    if (!editReader || fReaderID <= 0) return;
+    postRemark();
+    Dataset* readers = m_dm.qryReaders;
+    if (!readers->isActive()) readers->open();
+    if (!readers->locate(QStringLiteral("ID"), fReaderID)) return;
+    editReader(false);
+    if (!readers->locate(QStringLiteral("ID"), fReaderID)) return;
+    lblLastname->setText(readers->text(QStringLiteral("LASTNAME")));
+    lblFirstname->setText(readers->text(QStringLiteral("FIRSTNAME")));
+    lblClass->setText(readers->text(QStringLiteral("CLASS_PREFIX")) + readers->text(QStringLiteral("CLASS")) +
+                      readers->text(QStringLiteral("CLASS_SUFFIX")));
+    lblEmail->setText(readers->text(QStringLiteral("EMAIL")));
+    // The remark may have been changed there.
+    if (qrySearchReader->isActive()) qrySearchReader->refresh();
+}
+
+void TfrmLend::btnShowLoansClick()
+{
+    if (showLoans && fReaderID > 0) showLoans(fReaderID);
+}
+
+void TfrmLend::btnOpenBookClick()
+{
+    int id = fbookID;
+    if (qrySearchBook->isActive() && qrySearchBook->currentRow() >= 0)
+        id = qrySearchBook->value(QStringLiteral("ID")).toInt();
+    if (showMedium && id > 0) showMedium(id);
+}
+
+// ---------------------------------------------------------------- medium
+
+void TfrmLend::edSearchBookExit()
+{
+    const QString text = Lending::scannerText(edSearchBook->text());
+    if (text.isEmpty()) return;
+    const QScopedValueRollback<bool> searching(m_searching, true);
+    if (Lending::isReaderCard(text)) {
+        scanReaderCard(text);
+        return;
+    }
+    Book_in_out();
+    edSearchBook->clear();
+    btnOut->setEnabled(false);
+    btnBack->setEnabled(false);
+    if (edSearchBook->isEnabled()) edSearchBook->setFocus();
+}
+
+void TfrmLend::scanReaderCard(const QString& code)
+{
+    if (mode() == 1) setMode(0);
+    edSearchReader->setText(code);
+    edSearchReaderExit();
+    edSearchBook->setFocus();
+}
+
+void TfrmLend::Book_in_out()
+{
+    guarded([this] {
+        const Lending::SearchValues values =
+            Lending::mediumSearchValues(SearchMode, directMode, fbookID, edSearchBook->text());
+        SearchMode.clear();
+        findMedium(values);
+        const int rows = rowsUpToTwo(qrySearchBook);
+        if (rows == 1) {
+            showMediumData();
+            if (mode() == 1)
+                btnBackClick();
+            else
+                btnOutClick();
+        } else {
+            edSearchBook->setEnabled(true);
+            Sound::warning();
+            Dialogs::instance().showMessage(rows > 1 ? Lending::kSeveralMedia : Lending::kNoMedium);
+        }
+    });
+}
+
+bool TfrmLend::openMediumSearch(Lending::SearchKind kind, const Lending::SearchValues& values)
+{
+    qrySearchBook->close();
+    qrySearchBook->clearParams();
+    qrySearchBook->setSQL(Lending::mediumSearchSql(kind));
+    Lending::bindMediumSearch(*qrySearchBook, values);
+    qrySearchBook->open();
+    return rowsUpToTwo(qrySearchBook) > 0;
+}
+
+void TfrmLend::findMedium(const Lending::SearchValues& values)
+{
+    using Lending::SearchKind;
+    if (values.key == Lending::kIdSearchKey)
+        openMediumSearch(SearchKind::Id, values);
+    else if (!Lending::isScannedCode(values.key) || !openMediumSearch(SearchKind::Codes, values))
+        openMediumSearch(SearchKind::Full, values);
+    if (rowsUpToTwo(qrySearchBook) < 2) return;
+
+    TfmrSelectMedium select(m_dm, this);
+    select.setDataSet(qrySearchBook);
+    Dialogs::instance().execModal(&select);
+    if (select.bCancelSelection) {
+        fbookID = 0;
+        return;
+    }
+    fbookID = select.selectedMedium;
+    Lending::SearchValues chosen;
+    chosen.key = Lending::kIdSearchKey;
+    chosen.id = fbookID;
+    openMediumSearch(SearchKind::Id, chosen);
+}
+
+void TfrmLend::showMediumData()
+{
+    const Dataset* b = qrySearchBook;
+    lblTitle->setText(b->text(QStringLiteral("TITLE")));
+    lblInventoryNo->setText(b->text(QStringLiteral("INVENTORYNO")));
+    lblBarcode->setText(b->text(QStringLiteral("BARCODE")));
+    lblISBN->setText(b->text(QStringLiteral("ISBN")));
+    lblReadersAge->setText(b->text(QStringLiteral("READERSAGE")));
+    lblAuthor->setText(b->text(QStringLiteral("AUTHOR")));
+    lblPublisher->setText(b->text(QStringLiteral("PUBLISHER")));
+    lblAntolin->setText(b->value(QStringLiteral("ANTOLIN")).toInt() == 1 ? QStringLiteral("ja")
+                                                                         : QStringLiteral("nein"));
+    lblAntolinSince->setText(dateText(b->value(QStringLiteral("ANTOLIN_SINCE"))));
+    lblAntolinNumRead->setText(b->text(QStringLiteral("ANTOLIN_NUMREAD")));
+    btnOpenBook->setEnabled(bool(showMedium));
+    showPicture(b->value(QStringLiteral("IMAGEID")));
+}
+
+void TfrmLend::showPicture(const QVariant& imageId)
+{
+    imgCover->clear();
+    if (imageId.isNull() || imageId.toInt() < 1) return;
+    const ResultSet rs = m_dm.ZConnection1->select(QStringLiteral("select image from images where id=:ID"),
+                                                   {{QStringLiteral("ID"), imageId.toInt()}});
+    if (rs.isEmpty()) return;
+    const QByteArray bytes = rs.value(0, 0).toByteArray();
+    QImage image;
+    if (!image.loadFromData(bytes, "JPEG") && !image.loadFromData(bytes)) return; // undecodable: no picture
+    imgCover->setPixmap(
+        QPixmap::fromImage(image).scaled(imgCover->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+// ---------------------------------------------------------------- lending
+
+void TfrmLend::btnOutClick()
+{
+    if (edSearchBook->text().isEmpty() && !directMode) return;
+    if (!qrySearchBook->isActive() || qrySearchBook->currentRow() < 0) return;
+    guarded([this] { bookLoan(); });
+    edSearchBook->clear();
+    if (directMode) {
+        if (m_booked) Dialogs::instance().showMessage(Lending::kLoanBooked);
+        close();
+    }
+}
+
+bool TfrmLend::bookLoan()
+{
+    const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
+    Lending::Reader reader;
+    reader.id = fReaderID;
+    if (qrySearchReader->isActive() && qrySearchReader->currentRow() >= 0)
+        reader.grade = qrySearchReader->value(QStringLiteral("CLASS")).toInt();
+    reader.maxBooks = MaxBooks;
+    reader.bookCount = BookCount;
+    reader.schoolbookCount = SchoolbookCount;
+
+    Lending::LendSteps steps;
+    steps.returnFirst = [this, &medium] {
+        bookReturn();
+        // Back from the other reader: the reserving reader learns of it, unless
+        // he is the one standing here.
+        if (medium.reservedReaderId > 0 && medium.reservedReaderId != fReaderID)
+            m_dm.HandleReservation(QStringLiteral("BACK"), medium.id, fReaderID, medium.reservedReaderId,
+                                   medium.reservedFrom, medium.reservedUntil);
+        return true;
+    };
+    steps.handleReservation = [this](const Lending::Medium& m) {
+        return m_dm.HandleReservation(QStringLiteral("OUT"), m.id, fReaderID, m.reservedReaderId,
+                                      m.reservedFrom, m.reservedUntil);
+    };
+    steps.checkMaximum = [this] { return ChkBookCount(false); };
+    if (!Lending::runLendChecks(medium, reader, steps)) return false;
+
+    const int bookId = directMode && fbookID > 0 ? fbookID : medium.id;
+    const Lending::Booking b = Lending::book(*m_dm.ZConnection1, QStringLiteral("O"), fReaderID, bookId,
+                                             m_dm.fUserID, m_dm.fMandant);
+    if (b.status < 0) {
+        Sound::warning();
+        Dialogs::instance().showMessage(QString::number(b.status));
+        return false;
+    }
+    m_booked = true;
+    FilterProtocol();
+    m_protocol->showProtocolRow(b.protocolId);
+    qrySearchBook->refresh();
+    showMediumData();
+    edSearchBook->clear();
+    if (medium.schoolbook)
+        ++SchoolbookCount;
+    else
+        ++BookCount;
+    showCounts();
+    return true;
+}
+
+// ---------------------------------------------------------------- return
+
+void TfrmLend::btnBackClick()
+{
+    if (!directMode && edSearchBook->text().isEmpty()) return;
+    if (!qrySearchBook->isActive() || qrySearchBook->currentRow() < 0) return;
+    const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
+    bool booked = false;
+    guarded([this, &booked] { booked = bookReturn(); });
+    if (directMode && isVisible()) {
+        // Only a booked return is reported as one.
+        if (booked) Dialogs::instance().showMessage(Lending::kReturnBooked);
+        close();
+    }
+    if (medium.reservedReaderId > 0)
+        guarded([this, &medium] {
+            m_dm.HandleReservation(QStringLiteral("BACK"), medium.id, fReaderID, medium.reservedReaderId,
+                                   medium.reservedFrom, medium.reservedUntil);
+        });
+}
+
+bool TfrmLend::bookReturn()
+{
+    const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
+    if (medium.readerId <= 0) {
+        Sound::warning();
+        Dialogs::instance().showMessage(Lending::kNotLent);
+        Lending::deleteOpenProtocolRows(*m_dm.ZConnection1, medium.id);
+        return false;
+    }
+    const Lending::Booking b =
+        Lending::book(*m_dm.ZConnection1, QStringLiteral("I"), 0, medium.id, m_dm.fUserID, m_dm.fMandant);
+    // The medium is free either way.
+    m_booked = true;
+    if (b.readerId > 0) m_lastReturnReader = b.readerId;
+    if (b.status < 0) {
+        Sound::warning();
+        Dialogs::instance().showMessage(QString::number(b.status) + QStringLiteral("\n\r") +
+                                        Lending::kNoOpenLoan);
+        qrySearchBook->refresh();
+        return true;
+    }
+    FilterProtocol();
+    lblDays->setText(QString::number(b.days));
+    lblDunningFee->setText(b.fee.toString(true));
+    m_protocol->showProtocolRow(b.protocolId);
+    edSearchBook->clear();
+    if (fReaderID > 0 && fReaderID == medium.readerId) {
+        if (medium.schoolbook)
+            --SchoolbookCount;
+        else
+            --BookCount;
+        showCounts();
+    }
+    qrySearchBook->refresh();
+    showMediumData();
+    return true;
+}

@@ -1,0 +1,300 @@
+#include "circulation/lending.h"
+
+#include "platform/Connection.h"
+#include "platform/Dataset.h"
+#include "platform/Dialogs.h"
+#include "platform/Sound.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+namespace Lending {
+
+const QString kNoReader = QStringLiteral("Es wurde kein Leser zu diesem Suchbegriff gefunden");
+const QString kSeveralMedia = QStringLiteral("Es wurden mehrere Medien mit diesem Suchbegriff gefunden");
+const QString kNoMedium = QStringLiteral("Es wurde kein Medium zu diesem Suchbegriff gefunden");
+const QString kStillLent =
+    QStringLiteral("Dieses Medium ist noch ausgeliehen an %s.\n\rSoll nun eine Rückgabe mit "
+                   "anschließender Ausleihe durchgeführt werden?");
+const QString kDelisted =
+    QStringLiteral("Dieses Buch ist als ausgelistet zum %s gekennzeichnet. Sind Sie sicher, "
+                   "dass dieeses Buch jetzt verliehen werden soll?");
+const QString kGradeRange =
+    QStringLiteral("Möchten Sie dieses Buch mit der Klassentufe von %s bis %s an einen "
+                   "Schüler mit der Klassenstufe %s ausleihen?");
+const QString kNoGradeRange = QStringLiteral(
+    "Für dieses Buch wurden keine Klassenstufen vorgegeben. Die Ausleihe erfolgt daher für ein "
+    "Schuljahr.\n\rMöchten Sie dieses Buch an einen Schüler mit der Klassenstufe %s für ein Jahr "
+    "ausleihen?");
+const QString kOneBeforeMax =
+    QStringLiteral("ACHTUNG: es kann nur noch ein Medium ausgeliehen werden, \n\rbevor "
+                   "die maximale Anzahl Medien für diesen Leser erreicht ist!");
+const QString kMaxReached =
+    QStringLiteral("Die maximale Anzahl Medien für diesen Leser ist erreicht.\n\rEs können "
+                   "ab jetzt nur noch Lehrmedien/Schulbücher ausgeliehen werden.");
+const QString kMaxExceeded =
+    QStringLiteral("Dieser Leser hat bereits die maximale Anzahl Medien ausgeliehen.\n\rEs "
+                   "können nur noch Lehrmedien/Schulbücher ausgeliehen werden.");
+const QString kNoOpenLoan =
+    QStringLiteral("Es wurde kein Protokolleintrag für die Ausleihe gefunden.\n\rDaher wird "
+                   "nur der Lesereintrag im Buch entfernt und kein Protokolleintrag "
+                   "erstellt.");
+const QString kNotLent = QStringLiteral("Dieses Medium ist nicht als ausgeliehen gekennzeichnet.");
+const QString kLoanBooked = QStringLiteral("Die Ausleihe wurde gebucht.");
+const QString kReturnBooked = QStringLiteral("Die Rückgabe wurde gebucht.");
+const QString kIdSearchKey = QStringLiteral("-1x#~()");
+
+namespace {
+
+// Fills the "%s" placeholders in order; a "%s" inside a value stays as it is.
+QString fill(const QString& text, const QStringList& values)
+{
+    QString out;
+    int from = 0, next = 0;
+    for (;;) {
+        const int at = text.indexOf(QLatin1String("%s"), from);
+        if (at < 0 || next >= values.size()) break;
+        out += text.mid(from, at - from) + values[next++];
+        from = at + 2;
+    }
+    return out + text.mid(from);
+}
+
+QString shortDate(const QDate& d)
+{
+    return d.toString(QStringLiteral("dd.MM.yyyy"));
+}
+
+QDate dateOf(const QVariant& v)
+{
+    if (v.isNull()) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime().date();
+    return v.toDate();
+}
+
+} // namespace
+
+QString readerSearchSql()
+{
+    // CLASS is a number: cast before joining it to the texts.
+    return QStringLiteral(
+        "select\n"
+        "  id, active,\n"
+        "  firstname, lastname,\n"
+        "  annual_fee, last_Payment,\n"
+        "  coalesce(class_Prefix,'')||coalesce(cast(class as varchar(6)),'')||coalesce(class_suffix,'') as "
+        "classname,\n"
+        "  class,\n"
+        "  email,\n"
+        "  Zip, city,Street,\n"
+        "  info,\n"
+        "  (select count(*) from books where READERID=r.id and isSchoolbook=0) as BookCount,\n"
+        "  (select count(*) from books where READERID=r.id and isSchoolbook=1) as SchoolBookCount,\n"
+        "  (case\n"
+        "     when r.b_maxtitles != 0 then r.MAXTITLES\n"
+        "     else (select MAXBOOKS from Settings  where Mandant=:mandant)\n"
+        "   end\n"
+        "  ) as maxBooks\n"
+        "from\n"
+        "   readers r\n"
+        "where\n"
+        "  ((barcode = :searchkey)\n"
+        "  or (upper(lastname) like '%' ||upper(:searchkey) || '%')\n"
+        "  or (upper(firstname) like '%' ||upper(:searchkey) || '%'))\n"
+        "  and active=1\n"
+        "order by lastname, firstname");
+}
+
+QString readerUpdateSql()
+{
+    return QStringLiteral("UPDATE readers SET\n  INFO = :INFO\nWHERE\n  readers.ID = :OLD_ID");
+}
+
+QString scannerText(const QString& typed)
+{
+    return typed.trimmed();
+}
+
+bool isReaderCard(const QString& text)
+{
+    return text.size() == 13 && text.startsWith(QLatin1String("2000002"));
+}
+
+QString mediumSearchSql(SearchKind kind)
+{
+    QString sql = QStringLiteral(
+        "select b.ID, b.TITLE, b.INVENTORYNO, b.BARCODE, b.ISBN, b.READERSAGE, b.READERID,\n"
+        "  b.RESERVED_READERID, b.RESERVED_FROM, b.RESERVED_UNTIL, b.DELISTED,\n"
+        "  b.SB_USECLASS, b.SB_CLASS_FROM, b.SB_CLASS_TO, b.ISSCHOOLBOOK, b.IMAGEID,\n"
+        "  b.ANTOLIN, b.ANTOLIN_SINCE, b.ANTOLIN_NUMREAD,\n"
+        "  iif(a.ID is null, null, coalesce(a.LASTNAME,'') || ',' || coalesce(a.FIRSTNAME,'')) as AUTHOR,\n"
+        "  iif(a.ID is null, null, coalesce(a.LASTNAME,'') || ',' || coalesce(a.FIRSTNAME,'')) as "
+        "AUTHORNAME,\n"
+        "  iif(p.ID is null, null, coalesce(p.NAME,'') || ', ' || coalesce(p.CITY,'')) as PUBLISHER,\n"
+        "  iif(r.ID is null, null, coalesce(r.LASTNAME,'') || ',' || coalesce(r.FIRSTNAME,'')) as "
+        "READERNAME\n"
+        "from books b\n"
+        "  left join Authors a on a.ID = b.AUTHORID\n"
+        "  left join publishers p on p.ID = b.PUBLISHERID\n"
+        "  left join Readers r on r.ID = b.READERID\n"
+        "where\n");
+    if (kind == SearchKind::Id) return sql + QStringLiteral("(b.id = :ID)");
+    if (kind == SearchKind::Codes)
+        return sql + QStringLiteral("(b.barcode = :KEY)\n"
+                                    "or (b.isbn = :KEY)\n"
+                                    "or (b.inventoryno = :KEY)\n"
+                                    "or (b.id = :ID)");
+    return sql + QStringLiteral("(b.barcode = :KEY)\n"
+                                "or (b.isbn = :KEY)\n"
+                                "or (b.inventoryno = :KEY)\n"
+                                "or upper(b.title) like :PATTERN escape '\\'\n"
+                                "or (b.id = :ID)");
+}
+
+bool isScannedCode(const QString& key)
+{
+    static const QRegularExpression code(QStringLiteral("^[0-9][0-9-]{6,}[0-9X]$"));
+    int digits = 0;
+    for (const QChar ch : key)
+        if (ch.isDigit()) ++digits;
+    return digits >= 8 && code.match(key).hasMatch();
+}
+
+SearchValues mediumSearchValues(const QString& searchMode, bool directMode, int fbookID, const QString& typed)
+{
+    SearchValues v;
+    const QString text = scannerText(typed).toUpper();
+    if (searchMode == QLatin1String("ID")) {
+        v.key = kIdSearchKey;
+        bool ok = false;
+        const int typedId = text.toInt(&ok);
+        v.id = directMode ? fbookID : (ok ? typedId : -1);
+    } else {
+        v.key = text;
+        v.id = -1;
+    }
+    return v;
+}
+
+void bindMediumSearch(Dataset& ds, const SearchValues& values)
+{
+    ds.setParam(QStringLiteral("KEY"), values.key);
+    ds.setParam(QStringLiteral("PATTERN"),
+                QStringLiteral("%") + escapeLike(values.key) + QStringLiteral("%"));
+    ds.setParam(QStringLiteral("ID"), values.id);
+}
+
+Medium mediumOf(const Dataset& ds)
+{
+    Medium m;
+    m.id = ds.value(QStringLiteral("ID")).toInt();
+    m.title = ds.text(QStringLiteral("TITLE"));
+    m.readerId = ds.value(QStringLiteral("READERID")).toInt();
+    m.readerName = ds.text(QStringLiteral("READERNAME"));
+    m.delisted = dateOf(ds.value(QStringLiteral("DELISTED")));
+    m.reservedReaderId = ds.value(QStringLiteral("RESERVED_READERID")).toInt();
+    m.reservedFrom = dateOf(ds.value(QStringLiteral("RESERVED_FROM")));
+    m.reservedUntil = dateOf(ds.value(QStringLiteral("RESERVED_UNTIL")));
+    m.schoolbook = ds.value(QStringLiteral("ISSCHOOLBOOK")).toInt() == 1;
+    m.sbUseClass = ds.value(QStringLiteral("SB_USECLASS")).toInt() == 1;
+    m.sbClassFrom = ds.value(QStringLiteral("SB_CLASS_FROM")).toInt();
+    m.sbClassTo = ds.value(QStringLiteral("SB_CLASS_TO")).toInt();
+    return m;
+}
+
+MaxCheck checkBookCount(int bookCount, int maxBooks, int showNearMaxCount, bool vorher,
+                        bool mediumIsSchoolbook)
+{
+    MaxCheck c;
+    if (mediumIsSchoolbook) return c; // school books never count
+    const int n = vorher ? bookCount : bookCount + 1;
+    if (showNearMaxCount == 1 && n + 1 == maxBooks) {
+        c.colour = MaxColour::Yellow;
+        c.message = kOneBeforeMax;
+    } else if (showNearMaxCount == 2 && n == maxBooks) {
+        c.colour = MaxColour::Yellow;
+        c.message = kMaxReached;
+    }
+    if (n > maxBooks) {
+        c.colour = MaxColour::Red;
+        c.message = kMaxExceeded;
+        c.answer = false;
+    }
+    return c;
+}
+
+bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& steps)
+{
+    Dialogs& dlg = Dialogs::instance();
+    if (medium.readerId > 0) {
+        Sound::warning();
+        if (!dlg.ask(fill(kStillLent, {medium.readerName}))) return false;
+        if (steps.returnFirst && !steps.returnFirst()) return false;
+    }
+    if (medium.delisted.isValid()) {
+        Sound::warning();
+        if (!dlg.ask(fill(kDelisted, {shortDate(medium.delisted)}))) return false;
+    }
+    if (medium.reservedReaderId > 0 && steps.handleReservation && !steps.handleReservation(medium))
+        return false;
+    if (!medium.schoolbook) {
+        if (steps.checkMaximum && !steps.checkMaximum()) return false;
+    } else if (medium.sbUseClass) {
+        const QString grade = QString::number(reader.grade);
+        if (medium.sbClassFrom > 0 && medium.sbClassTo > 0 && reader.grade > 0 &&
+            (reader.grade < medium.sbClassFrom || reader.grade > medium.sbClassTo)) {
+            Sound::warning();
+            if (!dlg.ask(fill(kGradeRange, {QString::number(medium.sbClassFrom),
+                                            QString::number(medium.sbClassTo), grade})))
+                return false;
+        }
+        if (medium.sbClassTo == 0) {
+            Sound::warning();
+            if (!dlg.ask(fill(kNoGradeRange, {grade}))) return false;
+        }
+    }
+    return true;
+}
+
+Booking book(Connection& conn, const QString& ioType, int readerId, int bookId, int userId, int mandant)
+{
+    Transaction tx = conn.beginTransaction();
+    const QVariantMap out =
+        tx.callProcedure(QStringLiteral("P_PROTOCOL"), {{QStringLiteral("P_IOTYPE"), ioType},
+                                                        {QStringLiteral("P_READERID"), readerId},
+                                                        {QStringLiteral("P_BOOKID"), bookId},
+                                                        {QStringLiteral("P_USERID"), userId},
+                                                        {QStringLiteral("P_MANDANT"), mandant}});
+    tx.commit();
+    Booking b;
+    b.status = out.value(QStringLiteral("R_STATUS")).toInt();
+    b.protocolId = out.value(QStringLiteral("R_PROTOCOLID")).toInt();
+    b.readerId = out.value(QStringLiteral("R_READERID")).toInt();
+    b.days = out.value(QStringLiteral("R_DAYS")).toInt();
+    b.fee = Money::fromDouble(out.value(QStringLiteral("R_FEE")).toDouble());
+    return b;
+}
+
+int deleteOpenProtocolRows(Connection& conn, int bookId)
+{
+    Transaction tx = conn.beginTransaction();
+    const int n = tx.execute(QStringLiteral("delete from Protocol where bookid = :ID\nand date_back is null"),
+                             {{QStringLiteral("ID"), bookId}});
+    tx.commit();
+    return n;
+}
+
+QString countText(int bookCount, int schoolbookCount)
+{
+    return QString::number(bookCount) + QStringLiteral(" / ") + QString::number(schoolbookCount);
+}
+
+bool isPaymentOverdue(const QVariant& lastPayment, const QDateTime& now)
+{
+    const QDate d = dateOf(lastPayment);
+    if (!d.isValid()) return false;
+    return QDateTime(d, QTime(0, 0)).daysTo(now) > 365 ||
+           (QDateTime(d, QTime(0, 0)).daysTo(now) == 365 && now.time() > QTime(0, 0));
+}
+
+} // namespace Lending

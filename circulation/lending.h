@@ -1,0 +1,149 @@
+#pragma once
+
+#include "platform/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+class Connection;
+class Dataset;
+
+// What the lending window decides without widgets: its two searches, the
+// lending checks in their fixed order, the maximum check and the bookings
+// through P_PROTOCOL.
+namespace Lending {
+
+// --- the window's texts ---
+extern const QString kNoReader;
+extern const QString kSeveralMedia;
+extern const QString kNoMedium;
+extern const QString kStillLent;    // %s borrower
+extern const QString kDelisted;     // %s date
+extern const QString kGradeRange;   // %s from, %s to, %s grade
+extern const QString kNoGradeRange; // %s grade
+extern const QString kOneBeforeMax;
+extern const QString kMaxReached;
+extern const QString kMaxExceeded;
+extern const QString kNoOpenLoan; // after the status number and "\n\r"
+extern const QString kNotLent;
+extern const QString kLoanBooked;
+extern const QString kReturnBooked;
+
+// The dummy key of an id search: no barcode, ISBN, inventory number or title holds it.
+extern const QString kIdSearchKey;
+
+// The reader search (qrySearchReader): active readers whose barcode equals
+// :searchkey or whose names contain it; :mandant is 1.
+QString readerSearchSql();
+// The remark memo's update statement (updReader).
+QString readerUpdateSql();
+
+// What the scanner or the keyboard typed, without the blanks a scanner may add.
+QString scannerText(const QString& typed);
+// A reader card typed into the medium field: 13 characters beginning "2000002".
+bool isReaderCard(const QString& text);
+
+// The medium search: barcode, ISBN or inventory number equal to :KEY, title
+// containing it (:PATTERN, case-insensitive) or id :ID. Codes: the indexed
+// columns without the title (a title scan reads every medium). Id: the id alone.
+enum class SearchKind
+{
+    Full,
+    Codes,
+    Id
+};
+QString mediumSearchSql(SearchKind kind);
+// A scanned code (at least 8 digits; an ISBN-10 may end in X, an ISBN may
+// carry hyphens). Such a key is looked up by the codes first and only goes
+// through the titles when no code matches: no title holds a barcode.
+bool isScannedCode(const QString& key);
+struct SearchValues
+{
+    QString key; // upper-cased input or the dummy of an id search
+    int id = -1;
+};
+// searchMode "ID": the id is fbookID in direct mode, else the typed text.
+SearchValues mediumSearchValues(const QString& searchMode, bool directMode, int fbookID,
+                                const QString& typed);
+// Binds the values to a dataset built from mediumSearchSql().
+void bindMediumSearch(Dataset& ds, const SearchValues& values);
+
+// The current row of the medium search, as the checks read it.
+struct Medium
+{
+    int id = 0;
+    QString title;
+    int readerId = 0; // > 0: lent
+    QString readerName;
+    QDate delisted;
+    int reservedReaderId = 0;
+    QDate reservedFrom, reservedUntil;
+    bool schoolbook = false;
+    bool sbUseClass = false;
+    int sbClassFrom = 0, sbClassTo = 0;
+};
+Medium mediumOf(const Dataset& ds);
+
+// The reader being served.
+struct Reader
+{
+    int id = 0;
+    int grade = 0; // readers.CLASS
+    int maxBooks = 0;
+    int bookCount = 0;
+    int schoolbookCount = 0;
+};
+
+// The maximum check (ChkBookCount).
+enum class MaxColour
+{
+    Black,
+    Yellow,
+    Red
+};
+struct MaxCheck
+{
+    bool answer = true;
+    MaxColour colour = MaxColour::Black;
+    QString message; // empty: no warning
+};
+// vorher: the holdings as they are; otherwise as if one more were lent.
+MaxCheck checkBookCount(int bookCount, int maxBooks, int showNearMaxCount, bool vorher,
+                        bool mediumIsSchoolbook);
+
+// The librarian's side of the lending checks: each answers false to stop.
+struct LendSteps
+{
+    // "Ja" to a medium still lent: the return of the old loan is booked.
+    std::function<bool()> returnFirst;
+    std::function<bool(const Medium&)> handleReservation;
+    // ChkBookCount(false)
+    std::function<bool()> checkMaximum;
+};
+// The checks before a loan in their fixed order (still lent, withdrawn,
+// reserved, maximum, grade range); questions and warnings through Dialogs and
+// Sound. True when the loan may be booked.
+bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& steps);
+
+// The outputs of P_PROTOCOL.
+struct Booking
+{
+    int status = 0;
+    int protocolId = 0;
+    int readerId = 0;
+    int days = 0;
+    Money fee;
+};
+// P_PROTOCOL in one write transaction: "O" lends, "I" returns (reader 0).
+Booking book(Connection& conn, const QString& ioType, int readerId, int bookId, int userId, int mandant);
+// The open protocol rows of a medium that is not marked as lent.
+int deleteOpenProtocolRows(Connection& conn, int bookId);
+
+// "3 / 1"
+QString countText(int bookCount, int schoolbookCount);
+// The last payment is shown in red when it lies more than 365 days before now.
+bool isPaymentOverdue(const QVariant& lastPayment, const QDateTime& now);
+
+} // namespace Lending
