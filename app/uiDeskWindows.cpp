@@ -6,6 +6,9 @@
 #include "catalogue/frmNewAuthor.h"
 #include "catalogue/frmNewPublisher.h"
 #include "catalogue/frmPublishers.h"
+#include "circulation/frmLend.h"
+#include "circulation/frmShowBooks.h"
+#include "circulation/uiReservation.h"
 #include "data/dmTamlo.h"
 #include "platform/Dialogs.h"
 #include "readers/frmReaders.h"
@@ -13,7 +16,8 @@
 DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
     : m_dm(dm), m_media(std::make_unique<TfrmMedia>(dm)), m_authors(std::make_unique<TfrmAuthors>(dm)),
       m_publishers(std::make_unique<TfrmPublishers>(dm)), m_newAuthor(std::make_unique<TfrmNewAuthor>(dm)),
-      m_newPublisher(std::make_unique<TfrmNewPublisher>(dm)), m_readers(std::make_unique<TfrmReaders>(dm))
+      m_newPublisher(std::make_unique<TfrmNewPublisher>(dm)), m_readers(std::make_unique<TfrmReaders>(dm)),
+      m_lend(std::make_unique<TfrmLend>(dm)), m_showBooks(std::make_unique<TfrmShowBooks>(dm))
 {
     m_media->pickAuthor = [this] { return pickAuthor(); };
     m_media->editAuthors = [this] { showAuthors(); };
@@ -21,11 +25,21 @@ DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
     m_media->newAuthor = [this] { return createAuthor(); };
     m_media->newPublisher = [this] { return createPublisher(); };
     m_media->showReader = [this](int readerId) { showReader(readerId); };
+    m_media->lendBook = [this](int bookId) { m_lend->lendDirect(bookId); };
+    m_media->returnBookHook = [this](int bookId, bool showMask) {
+        return m_lend->returnDirect(bookId, showMask);
+    };
+    m_media->reserveBook = [this] { return Reservation::askReader(m_dm, m_media.get()); };
 
     m_authors->showMedium = [this](int bookId) { showMedium(bookId); };
     m_publishers->showMedium = [this](int bookId) { showMedium(bookId); };
     m_publishers->showAuthor = [this](int authorId) { showAuthor(authorId); };
     m_readers->showMedium = [this](int bookId) { showMedium(bookId); };
+    m_readers->returnMedium = [this](int bookId) { return m_lend->returnById(bookId); };
+
+    m_lend->editReader = [this](bool insert) { return editReader(insert); };
+    m_lend->showMedium = [this](int bookId) { showMedium(bookId); };
+    m_lend->showLoans = [this](int readerId) { showLoans(readerId); };
 }
 
 DeskWindows::~DeskWindows() = default;
@@ -36,6 +50,8 @@ void DeskWindows::connectTo(TfrmMain& main)
     main.setCommand(QStringLiteral("&Autoren"), [this] { showAuthors(); });
     main.setCommand(QStringLiteral("&Verlage"), [this] { showPublishers(); });
     main.setCommand(QStringLiteral("&Leser"), [this] { showReaders(); });
+    main.setCommand(QStringLiteral("Ausleihe"), [this] { m_lend->showMode(0); });
+    main.setCommand(QStringLiteral("Rückgabe"), [this] { m_lend->showMode(1); });
     main.showMediaWithSearch = [this](const QString& text) { m_media->showWithSearch(text); };
 }
 
@@ -103,4 +119,19 @@ bool DeskWindows::createPublisher()
     m_newPublisher->useThisRecord = 0;
     Dialogs::instance().execModal(m_newPublisher.get());
     return m_newPublisher->useThisRecord == 1;
+}
+
+bool DeskWindows::editReader(bool insert)
+{
+    m_readers->insert = insert;
+    m_readers->edit = !insert;
+    m_readers->saved = false;
+    Dialogs::instance().execModal(m_readers.get());
+    return m_readers->saved;
+}
+
+void DeskWindows::showLoans(int readerId)
+{
+    m_showBooks->ReaderID = readerId;
+    Dialogs::instance().execModal(m_showBooks.get());
 }

@@ -3,15 +3,17 @@
 #include <memory>
 
 class TfrmAuthors;
+class TfrmLend;
 class TfrmMain;
 class TfrmMedia;
 class TfrmNewAuthor;
 class TfrmNewPublisher;
 class TfrmPublishers;
 class TfrmReaders;
+class TfrmShowBooks;
 class Tdmtamlo_sql;
 
-// The desk windows of the catalogue and the readers. They are created once at
+// The desk windows of the catalogue, the readers and circulation. They are created once at
 // start and live for the whole run; each is shown modally from the main
 // window and from the others (an author's media, a loan's reader, the picker
 // for co-authors ...). This is where they learn about each other.
@@ -23,8 +25,9 @@ public:
     DeskWindows(const DeskWindows&) = delete;
     DeskWindows& operator=(const DeskWindows&) = delete;
 
-    // Registers "&Medien", "&Autoren", "&Verlage", "&Leser" and the
-    // class-overflow list of the school-year change with the main window.
+    // Registers "&Medien", "&Autoren", "&Verlage", "&Leser", "Ausleihe",
+    // "Rückgabe" and the class-overflow list of the school-year change with
+    // the main window.
     void connectTo(TfrmMain& main);
 
     TfrmMedia* media() const { return m_media.get(); }
@@ -33,6 +36,8 @@ public:
     TfrmNewAuthor* newAuthor() const { return m_newAuthor.get(); }
     TfrmNewPublisher* newPublisher() const { return m_newPublisher.get(); }
     TfrmReaders* readers() const { return m_readers.get(); }
+    TfrmLend* lend() const { return m_lend.get(); }
+    TfrmShowBooks* showBooks() const { return m_showBooks.get(); }
 
     // The windows' own steps, as the hooks run them.
     void showMedia();
@@ -47,6 +52,10 @@ public:
     void showReader(int readerId);
     bool createAuthor();
     bool createPublisher();
+    // The readers window for the lending window: a new reader (insert) or the
+    // current one of the readers list; true when it was saved.
+    bool editReader(bool insert);
+    void showLoans(int readerId);
 
 private:
     Tdmtamlo_sql& m_dm;
@@ -56,4 +65,6 @@ private:
     std::unique_ptr<TfrmNewAuthor> m_newAuthor;
     std::unique_ptr<TfrmNewPublisher> m_newPublisher;
     std::unique_ptr<TfrmReaders> m_readers;
+    std::unique_ptr<TfrmLend> m_lend;
+    std::unique_ptr<TfrmShowBooks> m_showBooks;
 };

@@ -16,6 +16,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/uiDataBinder.h"
 #include "platform/uiGridBinding.h"
+#include "tools/allgemein.h"
 #include "tools/gridlayout.h"
 #include "tools/windowpos.h"
 
@@ -693,10 +694,10 @@ void TfrmMedia::btnNewClick()
 
 void TfrmMedia::btnSaveClick()
 {
-    MediaRules::appendApplicationCall(QStringLiteral("Media.btnSave - imageid=") +
-                                      (m_books->isActive() && m_books->currentRow() >= 0
-                                           ? m_books->text(QStringLiteral("IMAGEID"))
-                                           : QString()));
+    Allgemein::appendApplicationCall(QStringLiteral("Media.btnSave - imageid=") +
+                                     (m_books->isActive() && m_books->currentRow() >= 0
+                                          ? m_books->text(QStringLiteral("IMAGEID"))
+                                          : QString()));
     // A new medium gets the steps of a saved new medium too (sort order,
     // label page, reading programmes), not only an edited one.
     if (m_books->isEditing()) {

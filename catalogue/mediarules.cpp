@@ -224,11 +224,4 @@ QString markedCountText(int marked)
     return marked >= 2 ? QStringLiteral("markiert: ") + QString::number(marked) : QString();
 }
 
-void appendApplicationCall(const QString& line)
-{
-    QFile file(QDir(Paths::commonData()).filePath(QStringLiteral("ApplicationCalls.log")));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
-    file.write(line.toUtf8() + '\n');
-}
-
 } // namespace MediaRules

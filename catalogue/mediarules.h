@@ -118,7 +118,4 @@ bool hasValidImage(Connection& conn, const QVariant& imageId);
 // "markiert: <n>" from two marked rows on, else empty (the label is hidden).
 QString markedCountText(int marked);
 
-// A line in "ApplicationCalls.log" of the common data folder; errors are ignored.
-void appendApplicationCall(const QString& line);
-
 } // namespace MediaRules

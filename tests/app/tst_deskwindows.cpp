@@ -3,6 +3,7 @@
 #include "catalogue/frmAuthors.h"
 #include "catalogue/frmMedia.h"
 #include "catalogue/frmPublishers.h"
+#include "circulation/frmLend.h"
 #include "readers/frmReaders.h"
 #include "support/TestDataModule.h"
 
@@ -60,6 +61,8 @@ private Q_SLOTS:
         QTest::newRow("Leser") << "btnLeser"
                                << "mnLeser"
                                << "frmReaders";
+        QTest::newRow("Ausleihe") << "btnAusleihe" << QString() << "frmLend";
+        QTest::newRow("Rückgabe") << "btnRueckgabe" << QString() << "frmLend";
     }
     void mainWindowOpensEachWindow()
     {
@@ -76,7 +79,10 @@ private Q_SLOTS:
         auto* btn = d.main.findChild<QPushButton*>(button);
         QVERIFY(btn && btn->isEnabled());
         QTest::mouseClick(btn, Qt::LeftButton);
-        d.main.findChild<QAction*>(entry)->trigger();
+        if (entry.isEmpty())
+            QTest::mouseClick(btn, Qt::LeftButton);
+        else
+            d.main.findChild<QAction*>(entry)->trigger();
         QCOMPARE(shown, (QStringList{window, window}));
     }
 
@@ -146,6 +152,24 @@ private Q_SLOTS:
         d.desk.readers()->showMedium(2);
         QCOMPARE(bookShown, 2);
         QVERIFY(d.m.dialogs().allAnswersUsed());
+    }
+
+    // "Zurückgeben" in the readers window books the return through the
+    // lending window without showing it.
+    void readersWindowReturnsThroughTheLendingWindow()
+    {
+        Desk d;
+        d.m.conn().callProcedure("P_PROTOCOL", {{"P_IOTYPE", QStringLiteral("O")},
+                                                {"P_READERID", 1},
+                                                {"P_BOOKID", 1},
+                                                {"P_USERID", 0},
+                                                {"P_MANDANT", 1}});
+        QVERIFY(d.desk.readers()->returnMedium);
+        QVERIFY(d.desk.readers()->returnMedium(1));
+        QVERIFY(d.m.scalar("select READERID from books where ID = 1").isNull());
+        QCOMPARE(d.m.scalar("select count(*) from protocol where BOOKID = 1 and DATE_BACK is null").toInt(),
+                 0);
+        QVERIFY(!d.desk.lend()->isVisible());
     }
 };
 
