@@ -417,9 +417,20 @@ void TfrmMedia::showReaderNames()
     lblReservedReader->setText(nameOf(reservedId));
 }
 
+// The subject lists are read when they are first needed after an activation
+// or a change to the table page: the distinct subjects of 100,000 media cost
+// a scan, which the window need not pay unless the librarian opens a list.
 void TfrmMedia::fillSubjects()
 {
-    const ResultSet r = m_dm.ZConnection1->select(QStringLiteral("select distinct subject from books"));
+    m_subjectsRead = false;
+}
+
+const QStringList& TfrmMedia::subjects()
+{
+    if (m_subjectsRead) return m_subjects;
+    m_subjectsRead = true;
+    const ResultSet r =
+        m_dm.ZConnection1->select(QStringLiteral("select distinct subject from books where subject > ''"));
     QStringList subjects;
     for (const Row& row : r.rows) {
         const QString s = row.value(0).toString();
@@ -432,6 +443,7 @@ void TfrmMedia::fillSubjects()
     cbSubject->addItems(subjects);
     cbSubject->setEditText(current);
     m_loadingSubject = false;
+    return m_subjects;
 }
 
 void TfrmMedia::cbSubjectUserChange(const QString& text)
@@ -1050,7 +1062,10 @@ void TfrmMedia::mnEditPublishersClick()
 
 bool TfrmMedia::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == edClassFrom || watched == edClassTo) && event->type() == QEvent::FocusIn) {
+    if (cbSubject && (watched == cbSubject || watched == cbSubject->lineEdit()) &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)) {
+        guarded([this] { subjects(); });
+    } else if ((watched == edClassFrom || watched == edClassTo) && event->type() == QEvent::FocusIn) {
         edClassEnter();
     } else if (watched == cbMediatype && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
         guarded([this, event] { showMediatypeHint(event->type() == QEvent::Enter); });

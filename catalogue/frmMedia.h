@@ -232,6 +232,8 @@ private:
     void tsTableShow();
     void tsFreeFieldsShow();
     void fillSubjects();
+    // The distinct subjects, read on first use after fillSubjects().
+    const QStringList& subjects();
     void cbSubjectUserChange(const QString& text);
     void paintMissing(QWidget* w, bool missing);
     void showMediatypeHint(bool show);
@@ -369,6 +371,7 @@ private:
     QPushButton* btnCancel = nullptr;
 
     bool m_loadingSubject = false;
+    bool m_subjectsRead = false;
     bool m_skipActivation = false;
     bool m_inDataChange = false;
     bool m_closing = false;

@@ -172,6 +172,8 @@ QWidget* TfrmMedia::buildDetailsPage()
     cbSubject = named(new QComboBox(gbSchoolbook), "cbSubject");
     cbSubject->setEditable(true);
     cbSubject->setInsertPolicy(QComboBox::NoInsert);
+    cbSubject->installEventFilter(this);
+    cbSubject->lineEdit()->installEventFilter(this);
     auto* sb = new QGridLayout(gbSchoolbook);
     sb->addWidget(cbSchoolbook, 0, 0, 1, 2);
     sb->addWidget(cbUseClass, 0, 2, 1, 3);

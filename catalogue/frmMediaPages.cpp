@@ -95,8 +95,8 @@ QList<DatasetModel::Column> tableColumns()
 class MediaGridDelegate : public QStyledItemDelegate
 {
 public:
-    MediaGridDelegate(QTableView* view, const QStringList* subjects)
-        : QStyledItemDelegate(view), m_view(view), m_subjects(subjects)
+    MediaGridDelegate(QTableView* view, std::function<QStringList()> subjects)
+        : QStyledItemDelegate(view), m_view(view), m_subjects(std::move(subjects))
     {
     }
 
@@ -119,7 +119,7 @@ public:
         auto* combo = new QComboBox(parent);
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
-        combo->addItems(*m_subjects);
+        combo->addItems(m_subjects());
         // the pick list opens with the editor
         QTimer::singleShot(0, combo, [combo] { combo->showPopup(); });
         return combo;
@@ -145,7 +145,7 @@ public:
 
 private:
     QTableView* m_view;
-    const QStringList* m_subjects;
+    std::function<QStringList()> m_subjects;
 };
 
 // The grid's cursor on the dataset's current row, in the column it stood in.
@@ -365,7 +365,7 @@ QWidget* TfrmMedia::buildTablePage()
     dsBooks = new MediaTableModel(m_books, this);
     dsBooks->setColumns(tableColumns());
     grdBooks->setModel(dsBooks);
-    grdBooks->setItemDelegate(new MediaGridDelegate(grdBooks, &m_subjects));
+    grdBooks->setItemDelegate(new MediaGridDelegate(grdBooks, [this] { return subjects(); }));
     const int widths[] = {45,  110, 260, 160, 120, 115, 115, 150, 130, 90, 80, 90, 55, 160, 70, 100, 70,
                           100, 70,  110, 110, 110, 110, 110, 140, 95,  95, 60, 55, 90, 90,  80, 70};
     for (int i = 0; i < dsBooks->columnCount() && i < int(std::size(widths)); ++i)

@@ -606,6 +606,38 @@ private Q_SLOTS:
         QCOMPARE(c.scalar("select SB_CLASS_TO from books where ID = 1").toInt(), 8);
     }
 
+    // The subject list holds each subject once, also after a new subject was
+    // saved and the window activated again.
+    void subjectListHoldsEachSubjectOnce()
+    {
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute("insert into books (ID, TITLE, ISSCHOOLBOOK, SUBJECT, MEDIATYPE) values (1, 'A', 1, "
+                       "'Mathe', 1)");
+            db.execute("insert into books (ID, TITLE, ISSCHOOLBOOK, SUBJECT, MEDIATYPE) values (2, 'B', 1, "
+                       "'Deutsch', 1)");
+            db.execute("insert into books (ID, TITLE, ISSCHOOLBOOK, SUBJECT, MEDIATYPE) values (3, 'C', 1, "
+                       "'Mathe', 1)");
+            db.execute("insert into books (ID, TITLE, MEDIATYPE) values (4, 'D', 1)");
+        });
+        TfrmMedia& w = c.open();
+        auto* subject = c.get<QComboBox>("cbSubject");
+        const auto items = [subject] {
+            QStringList l;
+            for (int i = 0; i < subject->count(); ++i)
+                l << subject->itemText(i);
+            std::sort(l.begin(), l.end());
+            return l;
+        };
+        subject->setFocus();
+        QCOMPARE(items(), (QStringList{"Deutsch", "Mathe"}));
+        c.t.conn().execute("update books set SUBJECT = 'Englisch' where ID = 4");
+        w.FormActivate();
+        subject->clearFocus();
+        subject->setFocus();
+        QCOMPARE(items(), (QStringList{"Deutsch", "Englisch", "Mathe"}));
+    }
+
     // --- reading programmes ---
 
     void readingProgrammeMatch_data()
