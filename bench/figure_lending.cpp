@@ -17,18 +17,6 @@ namespace {
 
 using namespace Bench;
 
-bool openLibrary(Tdmtamlo_sql& dm, const QString& file)
-{
-    dm.readServerData = [file](TDBServerData& data) {
-        data.Servertype = QStringLiteral("embedded");
-        data.DBName = file;
-        data.ServerOS = QStringLiteral("LINUX");
-        return true;
-    };
-    dm.DataModuleCreate();
-    return !dm.fTermination;
-}
-
 bool runLending(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;

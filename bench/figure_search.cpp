@@ -11,23 +11,10 @@ namespace {
 
 using namespace Bench;
 
-bool openLibrary(Tdmtamlo_sql& dm, const QString& file)
-{
-    dm.readServerData = [file](TDBServerData& data) {
-        data.Servertype = QStringLiteral("embedded");
-        data.DBName = file;
-        data.ServerOS = QStringLiteral("LINUX");
-        return true;
-    };
-    dm.DataModuleCreate();
-    return !dm.fTermination;
-}
-
 bool runMediaSearch(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;
-    if (!openLibrary(dm, ctx.database))
-        return false;
+    if (!openLibrary(dm, ctx.database)) return false;
     Samples first, sorted;
     int rows = 0, total = 0;
     for (int i = 0; i < ctx.runs + 1; ++i) {
@@ -37,25 +24,22 @@ bool runMediaSearch(const FigureContext& ctx)
         dm.SetzeFilter(dm.qryBooks, QStringLiteral("Book"), QStringLiteral("drache#!#0"));
         const double ms = msSince(t);
         rows = dm.qryBooks->fetchedCount();
-        if (i > 0)
-            first.add(ms);
+        if (i > 0) first.add(ms);
         t.start();
         total = dm.qryBooks->recordCount();
-        if (i > 0)
-            sorted.add(ms + msSince(t));
+        if (i > 0) sorted.add(ms + msSince(t));
     }
-    Report::instance().add(QStringLiteral("media-search"), QStringLiteral("\"drache\" (1 %), first rows"), first,
-                           QStringLiteral("%1 rows shown").arg(rows));
-    Report::instance().add(QStringLiteral("media-search"), QStringLiteral("\"drache\", every hit read"), sorted,
-                           QStringLiteral("%1 hits").arg(total));
+    Report::instance().add(QStringLiteral("media-search"), QStringLiteral("\"drache\" (1 %), first rows"),
+                           first, QStringLiteral("%1 rows shown").arg(rows));
+    Report::instance().add(QStringLiteral("media-search"), QStringLiteral("\"drache\", every hit read"),
+                           sorted, QStringLiteral("%1 hits").arg(total));
     return total > 0;
 }
 
 bool runReaderSearch(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;
-    if (!openLibrary(dm, ctx.database))
-        return false;
+    if (!openLibrary(dm, ctx.database)) return false;
     // A frequent surname part and a barcode as the scanner sends it.
     const QString name = dm.ZConnection1
                              ->scalar(QStringLiteral("select first 1 lastname from readers where active = 1 "
@@ -63,7 +47,8 @@ bool runReaderSearch(const FigureContext& ctx)
                              .toString()
                              .left(4);
     const QString code =
-        dm.ZConnection1->scalar(QStringLiteral("select max(barcode) from readers where active = 1")).toString();
+        dm.ZConnection1->scalar(QStringLiteral("select max(barcode) from readers where active = 1"))
+            .toString();
     for (const auto& [label, text] : {std::pair{QStringLiteral("name part \"%1\"").arg(name), name},
                                       std::pair{QStringLiteral("reader barcode"), code}}) {
         Samples s;
@@ -72,20 +57,22 @@ bool runReaderSearch(const FigureContext& ctx)
             QElapsedTimer t;
             t.start();
             dm.SetzeFilter(dm.qryReaders, QStringLiteral("Reader"), text);
-            if (i > 0)
-                s.add(msSince(t));
+            if (i > 0) s.add(msSince(t));
             rows = dm.qryReaders->fetchedCount();
         }
-        Report::instance().add(QStringLiteral("reader-search"), label, s, QStringLiteral("%1 rows").arg(rows));
+        Report::instance().add(QStringLiteral("reader-search"), label, s,
+                               QStringLiteral("%1 rows").arg(rows));
     }
     return true;
 }
 
 const bool registered =
-    registerFigure({QStringLiteral("media-search"), 20,
-                    QStringLiteral("quick search of the media list (SetzeFilter \"Book\") until the first rows"),
-                    &runMediaSearch}) &&
+    registerFigure(
+        {QStringLiteral("media-search"), 20,
+         QStringLiteral("quick search of the media list (SetzeFilter \"Book\") until the first rows"),
+         &runMediaSearch}) &&
     registerFigure({QStringLiteral("reader-search"), 30,
-                    QStringLiteral("quick search of the readers list (SetzeFilter \"Reader\")"), &runReaderSearch});
+                    QStringLiteral("quick search of the readers list (SetzeFilter \"Reader\")"),
+                    &runReaderSearch});
 
 } // namespace

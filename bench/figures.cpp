@@ -1,5 +1,7 @@
 #include "bench/figures.h"
 
+#include "data/dmTamlo.h"
+
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +25,18 @@ double Samples::median() const
 double Samples::max() const
 {
     return m_ms.isEmpty() ? 0 : *std::max_element(m_ms.begin(), m_ms.end());
+}
+
+bool openLibrary(Tdmtamlo_sql& dm, const QString& file)
+{
+    dm.readServerData = [file](TDBServerData& data) {
+        data.Servertype = QStringLiteral("embedded");
+        data.DBName = file;
+        data.ServerOS = QStringLiteral("LINUX");
+        return true;
+    };
+    dm.DataModuleCreate();
+    return !dm.fTermination;
 }
 
 double msSince(const QElapsedTimer& timer)

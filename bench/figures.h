@@ -5,6 +5,8 @@
 #include <QVector>
 #include <functional>
 
+class Tdmtamlo_sql;
+
 // The figures of the hot paths. Each figure lives in its own file and
 // registers itself; `tamlo_bench all` takes them in the order of their rank,
 // `tamlo_bench <name>` takes one. Figures print what they measure; they are
@@ -28,6 +30,10 @@ private:
 };
 
 double msSince(const QElapsedTimer& timer);
+
+// Opens the data module on the embedded library file as the program does;
+// false when the start failed (the reason was printed).
+bool openLibrary(Tdmtamlo_sql& dm, const QString& file);
 // "412.3 ms", "12.41 s"
 QString formatMs(double ms);
 

@@ -1,4 +1,5 @@
 #include "circulation/lending.h"
+#include "tools/allgemein.h"
 
 #include "platform/Connection.h"
 #include "platform/Dataset.h"
@@ -45,20 +46,6 @@ const QString kReturnBooked = QStringLiteral("Die Rückgabe wurde gebucht.");
 const QString kIdSearchKey = QStringLiteral("-1x#~()");
 
 namespace {
-
-// Fills the "%s" placeholders in order; a "%s" inside a value stays as it is.
-QString fill(const QString& text, const QStringList& values)
-{
-    QString out;
-    int from = 0, next = 0;
-    for (;;) {
-        const int at = text.indexOf(QLatin1String("%s"), from);
-        if (at < 0 || next >= values.size()) break;
-        out += text.mid(from, at - from) + values[next++];
-        from = at + 2;
-    }
-    return out + text.mid(from);
-}
 
 QString shortDate(const QDate& d)
 {
@@ -228,12 +215,12 @@ bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& 
     Dialogs& dlg = Dialogs::instance();
     if (medium.readerId > 0) {
         Sound::warning();
-        if (!dlg.ask(fill(kStillLent, {medium.readerName}))) return false;
+        if (!dlg.ask(Allgemein::fillPlaceholders(kStillLent, {medium.readerName}))) return false;
         if (steps.returnFirst && !steps.returnFirst()) return false;
     }
     if (medium.delisted.isValid()) {
         Sound::warning();
-        if (!dlg.ask(fill(kDelisted, {shortDate(medium.delisted)}))) return false;
+        if (!dlg.ask(Allgemein::fillPlaceholders(kDelisted, {shortDate(medium.delisted)}))) return false;
     }
     if (medium.reservedReaderId > 0 && steps.handleReservation && !steps.handleReservation(medium))
         return false;
@@ -244,13 +231,14 @@ bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& 
         if (medium.sbClassFrom > 0 && medium.sbClassTo > 0 && reader.grade > 0 &&
             (reader.grade < medium.sbClassFrom || reader.grade > medium.sbClassTo)) {
             Sound::warning();
-            if (!dlg.ask(fill(kGradeRange, {QString::number(medium.sbClassFrom),
-                                            QString::number(medium.sbClassTo), grade})))
+            if (!dlg.ask(
+                    Allgemein::fillPlaceholders(kGradeRange, {QString::number(medium.sbClassFrom),
+                                                              QString::number(medium.sbClassTo), grade})))
                 return false;
         }
         if (medium.sbClassTo == 0) {
             Sound::warning();
-            if (!dlg.ask(fill(kNoGradeRange, {grade}))) return false;
+            if (!dlg.ask(Allgemein::fillPlaceholders(kNoGradeRange, {grade}))) return false;
         }
     }
     return true;
