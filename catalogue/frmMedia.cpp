@@ -1018,16 +1018,23 @@ void TfrmMedia::btnDeleteReservationClick()
     reopenOnMedium(id);
 }
 
-void TfrmMedia::mnNewAuthorClick()
+// A new author or publisher from its dialog goes into the medium at once.
+void TfrmMedia::takeNewReference(const std::function<bool()>& create, int& id, Dataset* list,
+                                 const QString& field)
 {
-    if (!newAuthor || !ensureSaved()) return;
-    m_dm.fAuthorID = 0;
-    if (!newAuthor()) return;
-    qryAuthorList->refresh();
+    if (!create || !ensureSaved()) return;
+    id = 0;
+    if (!create()) return;
+    list->refresh();
     m_books->edit();
-    m_books->setValue(QStringLiteral("AUTHORID"), m_dm.fAuthorID);
+    m_books->setValue(field, id);
     postRecord();
     binder->reloadLookups();
+}
+
+void TfrmMedia::mnNewAuthorClick()
+{
+    takeNewReference(newAuthor, m_dm.fAuthorID, qryAuthorList, QStringLiteral("AUTHORID"));
 }
 
 void TfrmMedia::mnEditAuthorsClick()
@@ -1040,14 +1047,7 @@ void TfrmMedia::mnEditAuthorsClick()
 
 void TfrmMedia::mnNewPublisherClick()
 {
-    if (!newPublisher || !ensureSaved()) return;
-    m_dm.fPublisherID = 0;
-    if (!newPublisher()) return;
-    qryPublisherList->refresh();
-    m_books->edit();
-    m_books->setValue(QStringLiteral("PUBLISHERID"), m_dm.fPublisherID);
-    postRecord();
-    binder->reloadLookups();
+    takeNewReference(newPublisher, m_dm.fPublisherID, qryPublisherList, QStringLiteral("PUBLISHERID"));
 }
 
 void TfrmMedia::mnEditPublishersClick()

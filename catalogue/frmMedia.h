@@ -188,6 +188,7 @@ public:
     void btnDeleteImageClick();
     void btnAddCoAuthorClick();
     void btnDeleteCoAuthorClick();
+    void takeNewReference(const std::function<bool()>& create, int& id, Dataset* list, const QString& field);
     void mnNewAuthorClick();
     void mnEditAuthorsClick();
     void mnNewPublisherClick();

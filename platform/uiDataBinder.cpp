@@ -136,37 +136,33 @@ void DataBinder::bindCheck(QCheckBox* box, const QString& field)
     if (m_dataset && m_dataset->isActive()) show(m_bindings.last());
 }
 
-void DataBinder::bindDate(QLineEdit* edit, const QString& field)
+// Dates, numbers and amounts are checked and written when the field is left;
+// the row goes into edit mode with the first key, as with a text.
+void DataBinder::bindParsed(Kind kind, QLineEdit* edit, const QString& field)
 {
-    add(Kind::Date, edit, field);
-    edit->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
+    add(kind, edit, field);
     connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
         if (Binding* b = bindingOf(edit)) commit(*b, true);
     });
-    // The row goes into edit mode with the first key, as with a text.
     connect(edit, &QLineEdit::textEdited, this, [this] { ensureEditing(); });
     if (m_dataset && m_dataset->isActive()) show(m_bindings.last());
+}
+
+void DataBinder::bindDate(QLineEdit* edit, const QString& field)
+{
+    edit->setPlaceholderText(QStringLiteral("TT.MM.JJJJ"));
+    bindParsed(Kind::Date, edit, field);
 }
 
 void DataBinder::bindInteger(QLineEdit* edit, const QString& field)
 {
-    add(Kind::Integer, edit, field);
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-        if (Binding* b = bindingOf(edit)) commit(*b, true);
-    });
-    connect(edit, &QLineEdit::textEdited, this, [this] { ensureEditing(); });
-    if (m_dataset && m_dataset->isActive()) show(m_bindings.last());
+    bindParsed(Kind::Integer, edit, field);
 }
 
 void DataBinder::bindMoney(QLineEdit* edit, const QString& field)
 {
-    add(Kind::Money, edit, field);
     edit->setAlignment(Qt::AlignRight);
-    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
-        if (Binding* b = bindingOf(edit)) commit(*b, true);
-    });
-    connect(edit, &QLineEdit::textEdited, this, [this] { ensureEditing(); });
-    if (m_dataset && m_dataset->isActive()) show(m_bindings.last());
+    bindParsed(Kind::Money, edit, field);
 }
 
 void DataBinder::bindLookup(QComboBox* combo, const QString& field, Dataset* list, const QString& listKey,

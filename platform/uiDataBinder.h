@@ -104,6 +104,7 @@ private:
         QString listKey, listDisplay;
     };
     void add(Kind kind, QWidget* widget, const QString& field);
+    void bindParsed(Kind kind, QLineEdit* edit, const QString& field);
     void show(Binding& b);
     void fillLookup(Binding& b);
     bool commit(Binding& b, bool showMessage);
