@@ -638,6 +638,40 @@ private Q_SLOTS:
         QCOMPARE(items(), (QStringList{"Deutsch", "Englisch", "Mathe"}));
     }
 
+    // A new author or publisher from its dialog is written into the medium
+    // and shown in the drop-down; a cancelled dialog changes nothing.
+    void newAuthorAndPublisherGoIntoTheMedium()
+    {
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute("insert into books (ID, TITLE, MEDIATYPE) values (1, 'Ohne Autor', 1)");
+        });
+        TfrmMedia& w = c.create();
+        w.newAuthor = [&c] {
+            c.dm().fAuthorID = int(c.t.conn().nextValue("AUTHORS_GEN"));
+            c.t.conn().execute(
+                "insert into authors (ID, LASTNAME, FIRSTNAME) values (:ID, 'Preußler', 'Otfried')",
+                {{"ID", c.dm().fAuthorID}});
+            return true;
+        };
+        bool cancelled = false;
+        w.newPublisher = [&cancelled] {
+            cancelled = true;
+            return false;
+        };
+        c.open();
+        c.books()->locate("ID", 1);
+        c.get<QAction>("mnNewAuthor")->trigger();
+        const int author = c.dm().fAuthorID;
+        QVERIFY(author > 0);
+        QCOMPARE(c.scalar("select AUTHORID from books where ID = 1").toInt(), author);
+        QCOMPARE(c.get<QComboBox>("cbAuthor")->currentText(), QStringLiteral("Preußler,Otfried"));
+        c.get<QAction>("mnNewPublisher")->trigger();
+        QVERIFY(cancelled);
+        QVERIFY(c.scalar("select PUBLISHERID from books where ID = 1").isNull());
+        QCOMPARE(c.books()->state(), Dataset::Browse);
+    }
+
     // --- reading programmes ---
 
     void readingProgrammeMatch_data()
