@@ -1,13 +1,20 @@
+#include "app/uiEnding.h"
 #include "data/dmTamlo.h"
+#include "platform/Dataset.h"
 #include "platform/Paths.h"
+#include "platform/uiDataBinder.h"
+#include "support/TestDataModule.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
+#include <csignal>
 
 namespace {
 
@@ -68,7 +75,7 @@ const QString kUpdateAnnounced = QStringLiteral("Das Update der Datenbank wird n
 
 } // namespace
 
-// Start-up on files that are no healthy database.
+// Start-up on files that are no healthy database, and the ending on a signal.
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -211,6 +218,134 @@ private Q_SLOTS:
         const QString engine = shown[0].section(QStringLiteral("Meldung der Datenbank:\n\r"), 1);
         QVERIFY2(engine.size() > 10, qPrintable(shown[0]));
         QCOMPARE(readAll(path), bytes);
+    }
+
+    // On a signal nobody answers: edits that validate are posted, the others
+    // cancelled, without a question.
+    void pendingEditsArePostedOrCancelled()
+    {
+        TestDataModule m([](Connection& c) {
+            c.execute(
+                QStringLiteral("insert into authors (LASTNAME, FIRSTNAME) values ('Kästner', 'Erich')"));
+            c.execute(QStringLiteral("insert into publishers (NAME) values ('Dressler')"));
+        });
+        Tdmtamlo_sql& dm = *m.dm;
+        dm.qryAuthors->close();
+        dm.qryAuthors->open();
+        QVERIFY(dm.qryAuthors->locate(QStringLiteral("LASTNAME"), QStringLiteral("Kästner")));
+        dm.qryAuthors->edit();
+        dm.qryAuthors->setValue(QStringLiteral("FIRSTNAME"), QStringLiteral("Emil"));
+
+        // A record rule that refuses the record.
+        auto* refusing = new Dataset(dm.ZConnection1, &dm, QStringLiteral("qryRefusing"));
+        refusing->setSQL(QStringLiteral("select * from publishers"));
+        refusing->setUpdateTable(QStringLiteral("PUBLISHERS"));
+        refusing->beforePost = [](Dataset&) { throw AbortOperation(); };
+        refusing->open();
+        refusing->first();
+        refusing->edit();
+        refusing->setValue(QStringLiteral("NAME"), QStringLiteral("Oetinger"));
+
+        // A date control that holds no date: the record is dropped as a whole.
+        QWidget window;
+        auto* readers = new Dataset(dm.ZConnection1, &window, QStringLiteral("qryWindowReaders"));
+        readers->setSQL(QStringLiteral("select * from readers"));
+        readers->setUpdateTable(QStringLiteral("READERS"));
+        readers->setSequence(QStringLiteral("READERS_GEN"));
+        readers->open();
+        auto* binder = new DataBinder(readers, &window);
+        auto* lastName = new QLineEdit(&window);
+        auto* birthday = new QLineEdit(&window);
+        binder->bindText(lastName, QStringLiteral("LASTNAME"));
+        binder->bindDate(birthday, QStringLiteral("BIRTHDATE"));
+        window.show();
+        readers->insert();
+        lastName->setText(QStringLiteral("Tischbein"));
+        birthday->setText(QStringLiteral("31.02.2015"));
+
+        const Ending::PendingEdits done = Ending::finishPendingEdits(dm);
+        QCOMPARE(done.posted, QStringList{QStringLiteral("qryAuthors")});
+        QCOMPARE(QSet<QString>(done.cancelled.begin(), done.cancelled.end()),
+                 (QSet<QString>{QStringLiteral("qryRefusing"), QStringLiteral("qryWindowReaders")}));
+        for (Dataset* ds : {dm.qryAuthors, refusing, readers})
+            QVERIFY2(!ds->isEditing(), qPrintable(ds->objectName()));
+        QCOMPARE(
+            m.scalar(QStringLiteral("select FIRSTNAME from authors where LASTNAME = 'Kästner'")).toString(),
+            QStringLiteral("Emil"));
+        QCOMPARE(m.scalar(QStringLiteral("select count(*) from publishers where NAME = 'Oetinger'")).toInt(),
+                 0);
+        QCOMPARE(
+            m.scalar(QStringLiteral("select count(*) from readers where LASTNAME = 'Tischbein'")).toInt(), 0);
+        // No box waited for an answer.
+        QVERIFY(m.dialogs().unexpected().isEmpty());
+    }
+
+    // The real program, on a temporary embedded database, ends in order on
+    // SIGTERM (logout, shutdown) and SIGINT (Ctrl+C): exit status 0, and the
+    // database is closed (another process can open the embedded file).
+    void signalEndsTheProgram_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void signalEndsTheProgram()
+    {
+        QFETCH(int, signalNumber);
+        const QString program =
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../tamlo_sql"));
+        QVERIFY2(QFile::exists(program), qPrintable(program + " is not built"));
+        QTemporaryDir root;
+        QDir(root.path()).mkpath(QStringLiteral("config"));
+        QDir(root.path()).mkpath(QStringLiteral("data"));
+        QDir(root.path()).mkpath(QStringLiteral("temp"));
+        Connection::prepareEnvironment(); // the same engine lock folder for both processes
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("TAMLO_CONFIG_DIR"), root.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("TAMLO_DATA_DIR"), root.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("TAMLO_TEMP_DIR"), root.filePath(QStringLiteral("temp")));
+        const QString database = root.filePath(QStringLiteral("data/Tamlo_SQL.FDB"));
+
+        QProcess tamlo;
+        tamlo.setProcessEnvironment(environment);
+        tamlo.setProcessChannelMode(QProcess::ForwardedChannels);
+        tamlo.start(program, {});
+        QVERIFY(tamlo.waitForStarted());
+        const qint64 pid = tamlo.processId();
+        // Up means: the database file is open and the program waits in its
+        // event loop (asleep for a while).
+        auto holdsDatabase = [&] {
+            const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+            for (const QFileInfo& fd : fds.entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+                if (fd.symLinkTarget() == database) return true;
+            return false;
+        };
+        auto asleep = [&] {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly)) return false;
+            const QByteArray line = stat.readAll();
+            return line.mid(line.lastIndexOf(')') + 2, 1) == "S";
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(holdsDatabase(), 60000);
+        int quiet = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((quiet = asleep() ? quiet + 1 : 0) >= 10, 60000);
+
+        QCOMPARE(::kill(pid_t(pid), signalNumber), 0);
+        const bool ended = tamlo.waitForFinished(20000);
+        if (!ended) {
+            tamlo.kill();
+            tamlo.waitForFinished();
+        }
+        QVERIFY2(ended, "the program did not end on the signal");
+        QCOMPARE(tamlo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(tamlo.exitCode(), 0);
+
+        ConnectParams params;
+        params.database = database;
+        Connection again;
+        again.open(params);
+        QCOMPARE(again.scalar(QStringLiteral("select count(*) from settings")).toInt(), 1);
     }
 };
 
