@@ -46,8 +46,8 @@ int main(int argc, char* argv[])
     // 3.
     QApplication::setApplicationDisplayName(Startup::startTitle());
 
-    // SIGTERM and SIGINT end the program in order (see Ending). A signal
-    // that comes before the event loop runs ends it as soon as it starts.
+    // SIGTERM and SIGINT end the program in order (see Ending). After a
+    // signal during the start-up the event loop is not entered at all.
     TermSignals termSignals;
     bool signalled = false;
 
