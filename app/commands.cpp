@@ -303,4 +303,10 @@ bool HandbuchAnzeigen()
     return Shell::open(handbookFile());
 }
 
+bool Hilfe()
+{
+    // The handbook is the program's help.
+    return HandbuchAnzeigen();
+}
+
 } // namespace Commands

@@ -103,7 +103,10 @@ int DublettenKennzeichnen(Tdmtamlo_sql& dm, bool showMessage = true);
 QString BuchAbgleich(Tdmtamlo_sql& dm);
 // "handbuch_tamlo_sql.pdf" in the program's folder.
 QString handbookFile();
-// "H&andbuch anzeigen".
+// "H&andbuch anzeigen". False (the librarian was told, with the path) when
+// the file is missing or nothing can open it.
 bool HandbuchAnzeigen();
+// "&Hilfe": the handbook as well.
+bool Hilfe();
 
 } // namespace Commands

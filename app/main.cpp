@@ -2,7 +2,9 @@
 #include "app/menu.h"
 #include "app/splash.h"
 #include "app/startup.h"
+#include "app/termsignals.h"
 #include "app/uiDeskWindows.h"
+#include "app/uiEnding.h"
 #include "data/dmTamlo.h"
 #include "data/fSelectDBProfile.h"
 #include "data/frmSetDBParams.h"
@@ -44,14 +46,27 @@ int main(int argc, char* argv[])
     // 3.
     QApplication::setApplicationDisplayName(Startup::startTitle());
 
+    // SIGTERM and SIGINT end the program in order (see Ending). After a
+    // signal during the start-up the event loop is not entered at all.
+    TermSignals termSignals;
+    bool signalled = false;
+
     // 4. the data module; its creation connects
     Tdmtamlo_sql dm;
+    std::unique_ptr<TfrmMain> mainWindow;
+    QObject::connect(&termSignals, &TermSignals::received, &app, [&](int) {
+        if (signalled) return;
+        signalled = true;
+        Ending::endOnSignal(dm, mainWindow.get());
+    });
     dm.arguments = QApplication::arguments().mid(1);
     dm.readServerData = [&dm](TDBServerData& data) { return ReadServerData(data, dm); };
     installProfileSelectionWindow();
     dm.DataModuleCreate();
+    // The database engine puts its own handlers in place when it is first
+    // used (they stop the engine but not the program): ours come back on top.
+    termSignals.install();
 
-    std::unique_ptr<TfrmMain> mainWindow;
     std::unique_ptr<DeskWindows> desk;
     std::unique_ptr<TfSetDBParams> params;
     if (!dm.fTermination) {
@@ -84,5 +99,6 @@ int main(int argc, char* argv[])
         return 0;
     }
     // 8.
+    if (signalled) return 0;
     return QApplication::exec();
 }

@@ -212,7 +212,7 @@ void TfrmMain::resizeBigButtons()
 void TfrmMain::wireOwnCommands()
 {
     setCommand(QStringLiteral("&Beenden"), [this] { close(); });
-    setCommand(QStringLiteral("&Hilfe"), [] {});
+    setCommand(QStringLiteral("&Hilfe"), [] { Commands::Hilfe(); });
     setCommand(QStringLiteral("&Schuljahreswechsel"), [this] { schoolYearChange(); });
     setCommand(QStringLiteral("D&ubletten kennzeichnen"), [this] { Commands::DublettenKennzeichnen(m_dm); });
     setCommand(QStringLiteral("Pro&tokoll / Buch Abgleich"), [this] { Commands::BuchAbgleich(m_dm); });

@@ -1,6 +1,7 @@
 #include "data/dmTamlo.h"
 
 #include "data/datasets.h"
+#include "data/openerrors.h"
 #include "data/profiles.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
@@ -218,6 +219,16 @@ void Tdmtamlo_sql::OpenDB()
             fSelectDB = 0;
             return;
         }
+        // A file that is there but is no readable database gets a message
+        // that says what is wrong with it, not "not found".
+        const OpenErrors::Failure failure =
+            OpenErrors::classify(e, data.Servertype == QLatin1String("network") ? QString() : params.database);
+        const QString fileMessage = OpenErrors::message(failure, params.database, msg);
+        if (!fileMessage.isEmpty()) {
+            dlg.showMessage(fileMessage);
+            fTermination = true;
+            return;
+        }
         dlg.showMessage(msg);
         if (!msg.contains(QLatin1String("unsupported on"))) {
             dlg.showMessage(QStringLiteral("Die Datenbank wurde nicht im Standardordner gefunden.\n\rBitte wählen Sie "
@@ -252,7 +263,11 @@ void Tdmtamlo_sql::OpenDB()
                 ds->close();
                 ds->open();
             }
-        } catch (const DbError&) {
+        } catch (const DbError& e) {
+            // Only an older schema is mended by the update scripts; anything
+            // else (a damaged file) must not be written to.
+            if (!OpenErrors::isMissingTableOrColumn(e))
+                throw;
             Reindex(false);
         }
         // 7.
@@ -280,9 +295,21 @@ void Tdmtamlo_sql::OpenDB()
         // 8.
         Reindex(false);
     } catch (const DbError& e) {
+        const QString fileMessage = OpenErrors::message(
+            OpenErrors::classify(e, data.Servertype == QLatin1String("network") ? QString() : fDBName), fDBName,
+            e.message());
+        fTermination = true;
+        if (!fileMessage.isEmpty()) {
+            // Nothing more is read from a damaged file; it is let go at once.
+            try {
+                ZConnection1->close();
+            } catch (const DbError&) {
+            }
+            dlg.showMessage(fileMessage);
+            return;
+        }
         dlg.showMessage(QStringLiteral("Beim Öffnen der Datenbank ist folgender Fehler aufgetreten:\n\r") +
                         e.message());
-        fTermination = true;
     } catch (const std::exception& e) {
         dlg.showMessage(QStringLiteral("Beim Öffnen der Datenbank ist folgender Fehler aufgetreten:\n\r") +
                         QString::fromUtf8(e.what()));
@@ -370,7 +397,12 @@ void Tdmtamlo_sql::Reindex(bool force)
     double current = 0;
     try {
         current = ZConnection1->scalar(QStringLiteral("Select Database_version from settings")).toDouble();
-    } catch (const DbError&) {
+    } catch (const DbError& e) {
+        // No settings table or version column yet: a schema from before
+        // versions were kept. Any other failure (a damaged file) is not a
+        // reason to run the update scripts against it.
+        if (!OpenErrors::isMissingTableOrColumn(e))
+            throw;
         current = 0;
     }
     const QDir prog(Paths::programDir());

@@ -3,6 +3,7 @@
 #include "data/dmTamlo.h"
 #include "data/login.h"
 #include "data/omLogin.h"
+#include "platform/DbError.h"
 #include "platform/Dialogs.h"
 
 #include <QFormLayout>
@@ -97,7 +98,25 @@ void TfrmChangePW::btnOKClick()
         dlg.warning(QStringLiteral("Die Eingaben für das neue Passwort stimmen nicht überein."));
         return;
     }
-    changePassword(m_dm, m_dm.fUsername, current, edNewPassword->text());
+    // Told as changed only when the database took the new digest.
+    bool changed = false;
+    try {
+        changed = changePassword(m_dm, m_dm.fUsername, current, edNewPassword->text());
+    } catch (const DbError& e) {
+        dlg.error(QStringLiteral("Das Passwort wurde nicht geändert. Die Datenbank hat die Änderung "
+                                 "abgelehnt:\n\r") +
+                  e.germanMessage());
+        return;
+    }
+    if (!changed) {
+        // The current password no longer matched when the update ran
+        // (changed meanwhile at another workstation).
+        dlg.error(
+            QStringLiteral("Das Passwort wurde nicht geändert: das aktuelle Passwort stimmt nicht mehr mit "
+                           "dem gespeicherten überein. Vielleicht wurde es inzwischen an einem anderen "
+                           "Arbeitsplatz geändert."));
+        return;
+    }
     dlg.showMessage(QStringLiteral("Ihr Password wurde geändert"));
     accept();
 }

@@ -305,13 +305,35 @@ private Q_SLOTS:
         QCOMPARE(s.conn().scalar("select class from readers where id=:ID", {{"ID", reader}}).toInt(), 13);
     }
 
+    // "&Hilfe" and "H&andbuch anzeigen" open the handbook; a system that
+    // cannot open it says so, with the path.
+    void handbookOpensThePdfOfTheProgramFolder_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Handbuch anzeigen") << "H&andbuch anzeigen" << true;
+        QTest::newRow("Hilfe") << "&Hilfe" << true;
+        QTest::newRow("Handbuch anzeigen, no viewer") << "H&andbuch anzeigen" << false;
+        QTest::newRow("Hilfe, no viewer") << "&Hilfe" << false;
+    }
     void handbookOpensThePdfOfTheProgramFolder()
     {
+        QFETCH(QString, entry);
+        QFETCH(bool, opens);
         Session s;
         QVERIFY(s.open());
-        s.window->action("H&andbuch anzeigen")->trigger();
+        Shell::setRecordedOpenFails(!opens);
+        s.window->action(entry)->trigger();
         const QString pdf = Paths::programDir() + QStringLiteral("/handbuch_tamlo_sql.pdf");
         QCOMPARE(Shell::recorded(), QStringList{QStringLiteral("open ") + pdf});
+        if (opens)
+            QVERIFY(s.env.dialogs().messages().isEmpty());
+        else
+            QCOMPARE(s.env.dialogs().messages(),
+                     QStringList{
+                         QStringLiteral("Die Datei „%1“ konnte nicht geöffnet werden. Es ist kein Programm "
+                                        "zum Öffnen dieser Art von Dateien eingerichtet.")
+                             .arg(pdf)});
         // The build made it from the Markdown text.
         QFile file(pdf);
         QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(pdf));

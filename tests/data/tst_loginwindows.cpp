@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QtTest>
+#include <optional>
 
 namespace {
 
@@ -341,6 +342,51 @@ private Q_SLOTS:
         QCOMPARE(storedPassword(teacherId), QStringLiteral("65d3e45644b7a50fad6756643be2a8fb"));
         QCOMPARE(storedPassword(adminId), passwordDigest("geheim"));
         QVERIFY(dm->getUserRights("lehrer1", "neu123", true, QString()));
+        QCOMPARE(ended, 0);
+    }
+
+    // The success message follows only a change the database took; a refusal
+    // says so and leaves the window open with the old password stored.
+    void changePasswordRefusedByTheDatabase_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("rule of the database") << "trigger";
+        QTest::newRow("row held by another workstation") << "lock";
+    }
+    void changePasswordRefusedByTheDatabase()
+    {
+        QFETCH(QString, how);
+        QVERIFY(dm->getUserRights("Lehrer1", "lehrerpw", true, QString()));
+        std::unique_ptr<Connection> other;
+        std::optional<Transaction> holding;
+        if (how == "trigger") {
+            dm->ZConnection1->execute(
+                "create exception E_KEEP_PASSWORD 'Passwörter werden zentral verwaltet'");
+            dm->ZConnection1->execute("create trigger T_KEEP_PASSWORD for readers before update as begin "
+                                      "if (new.PASSWORD is distinct from old.PASSWORD) then exception "
+                                      "E_KEEP_PASSWORD; end");
+        } else {
+            dm->ZConnection1->setLockTimeout(1);
+            other = std::make_unique<Connection>();
+            other->open(db->params());
+            holding.emplace(other->beginTransaction());
+            holding->execute("update readers set FIRSTNAME = 'anderswo' where ID = :ID", {{"ID", teacherId}});
+        }
+        TfrmChangePW form(*dm);
+        form.onEndProgram = [this] { ++ended; };
+        form.show();
+        child<QLineEdit>(&form, "edOldPassword")->setText("lehrerpw");
+        child<QLineEdit>(&form, "edNewPassword")->setText("neu123");
+        child<QLineEdit>(&form, "edNewPassword2")->setText("neu123");
+        QTest::mouseClick(child<QPushButton>(&form, "btnOK"), Qt::LeftButton);
+        if (holding) holding->rollback();
+
+        const QStringList shown = dialogs().messages();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].startsWith("Das Passwort wurde nicht geändert."), qPrintable(shown[0]));
+        QCOMPARE(dialogs().log().last().icon, Dialogs::Icon::Error);
+        QVERIFY(form.isVisible());
+        QCOMPARE(storedPassword(teacherId), passwordDigest("lehrerpw"));
         QCOMPARE(ended, 0);
     }
 

@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/Shell.h"
 #include "platform/Sound.h"
 #include "support/TestDatabase.h"
@@ -47,6 +48,9 @@ private slots:
     void clockFixedAndReset();
     void shellRecordsWithoutStarting();
     void shellStartsWithArgumentsAsGiven();
+    void shellTellsWhenRecordedOpenFails();
+    void shellOpenTellsWhatWentWrong_data();
+    void shellOpenTellsWhatWentWrong();
     void soundRecordsTheWarning();
     void toneWaveHoldsTheTones();
     void warningPlaysAsOneSequence();
@@ -94,6 +98,102 @@ void TestShellSound::shellStartsWithArgumentsAsGiven()
     QVERIFY(started);
     QTRY_VERIFY(QFile::exists(marker));
     QVERIFY(Shell::recorded().isEmpty());
+}
+
+void TestShellSound::shellTellsWhenRecordedOpenFails()
+{
+    Shell::setRecordedOpenFails(true);
+    QVERIFY(!Shell::open(QStringLiteral("/opt/tamlo/handbuch_tamlo_sql.pdf")));
+    QCOMPARE(Shell::recorded(), QStringList{QStringLiteral("open /opt/tamlo/handbuch_tamlo_sql.pdf")});
+    QCOMPARE(m_env->dialogs().messages(),
+             QStringList{QStringLiteral("Die Datei „/opt/tamlo/handbuch_tamlo_sql.pdf“ konnte nicht geöffnet "
+                                        "werden. Es ist kein Programm zum Öffnen dieser Art von Dateien "
+                                        "eingerichtet.")});
+    QCOMPARE(m_env->dialogs().log().last().icon, Dialogs::Icon::Warning);
+    Shell::clearRecorded();
+    QVERIFY(Shell::open(QStringLiteral("/opt/tamlo/handbuch_tamlo_sql.pdf")));
+}
+
+// The desktop's opener (a stand-in xdg-open on PATH) reports a missing
+// program only through its exit code, after it was started.
+void TestShellSound::shellOpenTellsWhatWentWrong_data()
+{
+    QTest::addColumn<QString>("target"); // "file", "missing file" or a link
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QString>("message"); // %1 = the file or link
+    QTest::newRow("opened") << "file" << 0 << true << QString();
+    QTest::newRow("no PDF viewer")
+        << "file" << 3 << true
+        << QStringLiteral(
+               "Die Datei „%1“ konnte nicht geöffnet werden. Es ist kein Programm zum Öffnen dieser Art "
+               "von Dateien eingerichtet.");
+    QTest::newRow("viewer failed")
+        << "file" << 4 << true
+        << QStringLiteral(
+               "Die Datei „%1“ konnte nicht geöffnet werden. Das Programm, das dafür eingerichtet ist, "
+               "hat einen Fehler gemeldet.");
+    QTest::newRow("missing file")
+        << "missing file" << 0 << false
+        << QStringLiteral("Die Datei „%1“ konnte nicht geöffnet werden. Die Datei wurde nicht gefunden.");
+    QTest::newRow("no browser")
+        << "https://www.example.org/tamlo?hilfe=1" << 3 << true
+        << QStringLiteral(
+               "Der Link „%1“ konnte nicht geöffnet werden. Es ist kein Programm zum Öffnen dieser Art "
+               "von Links eingerichtet.");
+}
+
+void TestShellSound::shellOpenTellsWhatWentWrong()
+{
+    QFETCH(QString, target);
+    QFETCH(int, exitCode);
+    QFETCH(bool, started);
+    QFETCH(QString, message);
+    const QString bin = m_env->tempDir() + QStringLiteral("/bin");
+    QVERIFY(QDir().mkpath(bin));
+    const QString argument = m_env->tempDir() + QStringLiteral("/argument");
+    QFile script(bin + QStringLiteral("/xdg-open"));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n")
+                     .arg(argument)
+                     .arg(exitCode)
+                     .toUtf8());
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QString path = target;
+    if (target == "file" || target == "missing file") {
+        path = m_env->tempDir() + QStringLiteral("/Handbuch Tamlo.pdf");
+        if (target == "file") {
+            QFile pdf(path);
+            QVERIFY(pdf.open(QIODevice::WriteOnly));
+            pdf.write("%PDF-1.4\n");
+        }
+    }
+
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ':' + oldPath);
+    Shell::setRecording(false);
+    const bool result = Shell::open(path);
+    Shell::setRecording(true);
+    qputenv("PATH", oldPath);
+
+    QCOMPARE(result, started);
+    if (started) {
+        // The file or link reaches the opener as one argument.
+        auto handedOver = [&] {
+            QFile handed(argument);
+            return handed.open(QIODevice::ReadOnly) ? QString::fromUtf8(handed.readAll()) : QString();
+        };
+        QTRY_COMPARE(handedOver(), path);
+    }
+    if (message.isEmpty()) {
+        QTest::qWait(300); // a failure would be told once the opener ended
+        QVERIFY2(m_env->dialogs().messages().isEmpty(), qPrintable(m_env->dialogs().messages().join('|')));
+    } else {
+        QTRY_COMPARE(m_env->dialogs().messages(), QStringList{message.arg(path)});
+    }
+    QVERIFY(!started || Shell::recorded().isEmpty());
+    if (!started) QVERIFY(!QFile::exists(argument));
 }
 
 void TestShellSound::soundRecordsTheWarning()
