@@ -36,9 +36,12 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -63,6 +66,29 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
     b->setDefault(false);
     return b;
 }
+
+// The title above the pages: however long it is, it ends with "…" at the
+// window's edge instead of widening the window.
+class ElidedLabel : public QLabel
+{
+public:
+    explicit ElidedLabel(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString line = text().section(QLatin1Char('\n'), 0, 0);
+        const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown,
+                              foregroundRole());
+    }
+};
 
 } // namespace
 
@@ -93,7 +119,7 @@ TfrmMedia::TfrmMedia(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(
     qryHistory->setReadOnly(true);
 
     auto* root = new QVBoxLayout(this);
-    lblHeading = named(new QLabel(this), "lblHeading");
+    lblHeading = named(new ElidedLabel(this), "lblHeading");
     QFont headingFont = lblHeading->font();
     headingFont.setBold(true);
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
@@ -214,6 +240,13 @@ void TfrmMedia::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     RestoreWindowPos(this, kWindowKey, pcMain);
+    // A stored size no screen holds (a window once pushed wide by a long
+    // text) or the designed size on a small screen: the window fits.
+    if (const QScreen* s = screen()) {
+        const QSize room = s->availableGeometry().size();
+        if (width() > room.width() || height() > room.height())
+            resize(qMin(width(), room.width()), qMin(height(), room.height()));
+    }
     guarded([this] { FormActivate(); });
     edSearch->setFocus();
     m_skipActivation = true;
@@ -302,11 +335,11 @@ void TfrmMedia::done(int r)
     QDialog::done(r);
 }
 
+// Esc and the title bar's close: a medium being typed is not dropped without
+// a question.
 void TfrmMedia::reject()
 {
-    // closing without saving: what is being typed is dropped
-    if (m_books->isEditing()) m_books->cancel();
-    m_dm.fBookInserting = false;
+    if (!settleBeforeClosing()) return;
     QDialog::reject();
 }
 
@@ -615,7 +648,40 @@ bool TfrmMedia::postRecord()
 
 bool TfrmMedia::saveIfEditing()
 {
+    if (dropUntouchedInsert()) return true;
     return postRecord();
+}
+
+bool TfrmMedia::dropUntouchedInsert()
+{
+    if (!binder->isUntouchedInsert()) return false;
+    m_books->cancel();
+    m_dm.fBookInserting = false;
+    return true;
+}
+
+bool TfrmMedia::settleBeforeClosing()
+{
+    switch (binder->askOnClose()) {
+    case DataBinder::CloseAnswer::Stay:
+        return false;
+    case DataBinder::CloseAnswer::Save: {
+        // as "Speichern und Schließen"
+        const QString subject = cbSubject->currentText();
+        if (m_books->text(QStringLiteral("SUBJECT")) != subject)
+            m_books->setValue(QStringLiteral("SUBJECT"), subject.isEmpty() ? QVariant() : QVariant(subject));
+        if (!postRecord()) return false;
+        if (m_dm.fBookInserting && printLabelPage && MediaRules::checkFullLabelPage(*m_dm.ZConnection1))
+            printLabelPage(true);
+        m_dm.fBookInserting = false;
+        return true;
+    }
+    case DataBinder::CloseAnswer::Discard:
+        break;
+    }
+    if (m_books->isEditing()) m_books->cancel();
+    m_dm.fBookInserting = false;
+    return true;
 }
 
 bool TfrmMedia::ensureSaved()
@@ -626,6 +692,10 @@ bool TfrmMedia::ensureSaved()
 
 void TfrmMedia::DBNavigator1Click(TDBNavigator::Button b)
 {
+    // Moving on saves what was typed; a new medium nobody typed into is dropped.
+    const bool move = b == TDBNavigator::nbFirst || b == TDBNavigator::nbPrior || b == TDBNavigator::nbNext ||
+                      b == TDBNavigator::nbLast;
+    if (move && !saveIfEditing()) return;
     switch (b) {
     case TDBNavigator::nbFirst:
         m_books->first();
@@ -658,7 +728,7 @@ void TfrmMedia::DBNavigator1Click(TDBNavigator::Button b)
         m_dm.fBookInserting = false;
         break;
     case TDBNavigator::nbRefresh:
-        if (postRecord()) m_books->refresh();
+        if (saveIfEditing()) m_books->refresh();
         break;
     }
     GridBinding::showCurrentRow(grdBooks, dsBooks, m_books);
@@ -673,6 +743,7 @@ void TfrmMedia::navigatorInsert()
     DataChange();
     edBarcode->setFocus();
     m_dm.fBookInserting = true;
+    binder->markUntouched();
 }
 
 void TfrmMedia::navigatorPost()
@@ -733,9 +804,12 @@ void TfrmMedia::btnSaveCloseClick()
     accept();
 }
 
+// "Abbrechen" says it: what is being typed is dropped.
 void TfrmMedia::btnCancelClick()
 {
-    reject();
+    if (m_books->isEditing()) m_books->cancel();
+    m_dm.fBookInserting = false;
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------- barcode
@@ -1022,9 +1096,11 @@ void TfrmMedia::btnDeleteReservationClick()
 void TfrmMedia::takeNewReference(const std::function<bool()>& create, int& id, Dataset* list,
                                  const QString& field)
 {
-    if (!create || !ensureSaved()) return;
+    // The medium is saved only with the author or publisher taken: a
+    // cancelled dialog leaves a medium being typed as it was, unsaved.
+    if (!create || !m_books->isActive() || m_books->currentRow() < 0) return;
     id = 0;
-    if (!create()) return;
+    if (!create() || id <= 0) return;
     list->refresh();
     m_books->edit();
     m_books->setValue(field, id);

@@ -253,6 +253,11 @@ private:
     void setSortCombo(int index);
     void reopenOnMedium(int id);
     bool ensureSaved();
+    // Esc or the title bar while a medium is edited: true when the window may
+    // close (saved, dropped, or nothing pending).
+    bool settleBeforeClosing();
+    // An inserted medium nobody typed into yet is dropped; true when it was.
+    bool dropUntouchedInsert();
     // Runs an action and shows a database error as a message instead of
     // letting it end the action half-way.
     void guarded(const std::function<void()>& action);

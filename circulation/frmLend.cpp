@@ -354,12 +354,35 @@ void TfrmLend::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
     FormActivate();
+    // On a real display the window becomes active only after it is shown;
+    // the field must already be the one to get the focus then, or the first
+    // scan goes to the mode buttons.
+    focusScanField();
 }
 
 void TfrmLend::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_dm.fActiveMask = objectName();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        m_dm.fActiveMask = objectName();
+        focusScanField();
+    }
+}
+
+// Reader field in lending mode until a reader is found, then the medium
+// field; the medium field in return mode. A text field the librarian is in
+// (a scanner field, the protocol's search, the remark) keeps the focus.
+void TfrmLend::focusScanField()
+{
+    QWidget* field = mode() == 0 && !edSearchBook->isEnabled() ? edSearchReader : edSearchBook;
+    if (!field->isEnabled()) return;
+    QWidget* now = focusWidget();
+    auto* line = qobject_cast<QLineEdit*>(now);
+    auto* memo = qobject_cast<QPlainTextEdit*>(now);
+    const bool typing = now && now->isEnabled() && now->isVisible() &&
+                        ((line && !line->isReadOnly()) || (memo && !memo->isReadOnly()));
+    if (typing) return;
+    field->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmLend::done(int r)

@@ -110,6 +110,8 @@ private:
     void FormClose();
     void showReader();
     void showMediumData();
+    // The scanner field of the mode gets the focus (shown or activated).
+    void focusScanField();
     void clearReaderLabels();
     void clearMediumLabels();
     void showPicture(const QVariant& imageId);

@@ -14,10 +14,27 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 namespace {
 
 constexpr unsigned kSqlTimestamp = 510;
+constexpr unsigned kSqlText = 452;
+constexpr unsigned kSqlVarying = 448;
+
+// Bytes per character of a Firebird character set (the length the engine
+// reports is in bytes).
+int bytesPerChar(unsigned charSet)
+{
+    switch (charSet & 0xff) {
+    case 3: // UNICODE_FSS
+        return 3;
+    case 4: // UTF8
+        return 4;
+    default:
+        return 1;
+    }
+}
 
 bool isTimestampColumn(const Dataset* ds, const QString& field)
 {
@@ -43,14 +60,19 @@ DataBinder::DataBinder(Dataset* dataset, QObject* parent) : QObject(parent), m_d
     connect(dataset, &Dataset::rowChanged, this, [this](int row) {
         if (m_dataset && row == m_dataset->currentRow()) refresh();
     });
-    connect(dataset, &Dataset::stateChanged, this, [this](Dataset::State) { refresh(); });
+    connect(dataset, &Dataset::stateChanged, this, [this](Dataset::State s) {
+        if (s != Dataset::Insert) m_untouched = false;
+        refresh();
+    });
     connect(dataset, &Dataset::opened, this, [this] {
+        applyLimits();
         reloadLookups();
         refresh();
     });
     // A value set by code while editing shows at once; the control the
     // librarian types into is left alone.
     connect(dataset, &Dataset::fieldChanged, this, [this](const QString& field) {
+        m_untouched = false;
         if (m_loading) return;
         for (Binding& b : m_bindings) {
             if (b.field.compare(field, Qt::CaseInsensitive) != 0 || !b.widget) continue;
@@ -70,6 +92,67 @@ void DataBinder::add(Kind kind, QWidget* widget, const QString& field)
     b.field = field;
     m_bindings.append(b);
     widget->setProperty("dataField", field);
+    applyLimit(m_bindings.last());
+}
+
+int DataBinder::maxChars(const Dataset* ds, const QString& field)
+{
+    if (!ds || !ds->isActive()) return 0;
+    const int i = ds->fieldIndex(field);
+    if (i < 0) return 0;
+    const ColumnInfo& c = ds->columns()->at(i);
+    const unsigned type = c.type & ~1u;
+    if (type != kSqlText && type != kSqlVarying) return 0;
+    return int(c.length) / bytesPerChar(c.charSet);
+}
+
+// A text longer than its column would be refused by the engine when saved:
+// the field does not take more than the column holds.
+void DataBinder::applyLimit(Binding& b)
+{
+    if (!b.widget) return;
+    const int limit = maxChars(m_dataset, b.field);
+    if (limit <= 0) return;
+    if (b.kind == Kind::Text)
+        static_cast<QLineEdit*>(b.widget.data())->setMaxLength(limit);
+    else if (b.kind == Kind::Memo)
+        b.widget->setProperty("maxChars", limit);
+}
+
+void DataBinder::applyLimits()
+{
+    for (Binding& b : m_bindings)
+        applyLimit(b);
+}
+
+void DataBinder::markUntouched()
+{
+    m_untouched = m_dataset && m_dataset->state() == Dataset::Insert;
+}
+
+bool DataBinder::isUntouchedInsert() const
+{
+    return m_untouched && m_dataset && m_dataset->state() == Dataset::Insert;
+}
+
+QString DataBinder::saveOnCloseQuestion()
+{
+    return QStringLiteral("Der Datensatz wurde noch nicht gespeichert.\n\rSollen die Änderungen gespeichert "
+                          "werden?");
+}
+
+DataBinder::CloseAnswer DataBinder::askOnClose() const
+{
+    if (!m_dataset || !m_dataset->isEditing() || isUntouchedInsert()) return CloseAnswer::Discard;
+    switch (Dialogs::instance().message(saveOnCloseQuestion(), Dialogs::Icon::Question,
+                                        Dialogs::Buttons::YesNoCancel)) {
+    case Dialogs::Button::Yes:
+        return CloseAnswer::Save;
+    case Dialogs::Button::No:
+        return CloseAnswer::Discard;
+    default:
+        return CloseAnswer::Stay;
+    }
 }
 
 DataBinder::Binding* DataBinder::bindingOf(QWidget* w)
@@ -123,7 +206,15 @@ void DataBinder::bindMemo(QPlainTextEdit* memo, const QString& field)
     add(Kind::Memo, memo, field);
     connect(memo, &QPlainTextEdit::textChanged, this, [this, memo, field] {
         if (m_loading) return;
-        const QString text = memo->toPlainText();
+        QString text = memo->toPlainText();
+        const int limit = memo->property("maxChars").toInt();
+        if (limit > 0 && text.size() > limit) {
+            // a memo has no length of its own: cut what goes beyond the column
+            text.truncate(limit);
+            const QSignalBlocker block(memo);
+            memo->setPlainText(text);
+            memo->moveCursor(QTextCursor::End);
+        }
         write(field, text.isEmpty() ? QVariant() : QVariant(text));
     });
     if (m_dataset && m_dataset->isActive()) show(m_bindings.last());

@@ -63,6 +63,27 @@ public:
     // Every bound control except labels.
     QList<QWidget*> controls() const;
     QWidget* control(const QString& field) const;
+    // A row just inserted, with only the record rules' defaults in it, counts
+    // as untouched until a control or code changes a value: windows cancel
+    // such a row instead of saving it when the librarian searches, moves on
+    // or closes. Call right after the insert.
+    void markUntouched();
+    bool isUntouchedInsert() const;
+    // Closing a window (Esc, the title bar) while a row is being edited: an
+    // untouched new row is dropped (Discard) without a question; otherwise
+    // the librarian is asked whether to save (Save), drop (Discard) or go on
+    // typing (Stay). Not editing: Discard, nothing to do.
+    enum class CloseAnswer
+    {
+        Save,
+        Discard,
+        Stay
+    };
+    CloseAnswer askOnClose() const;
+    static QString saveOnCloseQuestion();
+    // The most characters a text column of ds takes; 0 when not known (a
+    // text blob, a number, a closed dataset).
+    static int maxChars(const Dataset* ds, const QString& field);
     // Enables or disables every bound control (the write right); disabled
     // edits show bold text as the sign of read-only.
     void setWritable(bool writable);
@@ -107,6 +128,8 @@ private:
     void bindParsed(Kind kind, QLineEdit* edit, const QString& field);
     void show(Binding& b);
     void fillLookup(Binding& b);
+    void applyLimit(Binding& b);
+    void applyLimits();
     bool commit(Binding& b, bool showMessage);
     void write(const QString& field, const QVariant& value);
     void ensureEditing();
@@ -116,4 +139,5 @@ private:
     QVector<Binding> m_bindings;
     bool m_loading = false;
     bool m_writable = true;
+    bool m_untouched = false;
 };

@@ -177,6 +177,9 @@ private:
     bool applyReaderFilter(const QVariant& keepId = {});
     bool confirmPendingPassword();
     void cancelPending();
+    // Esc or the title bar while a reader is edited: true when the window may
+    // close (saved, dropped, or nothing pending).
+    bool settleBeforeClosing();
     void setSingleRecordMode(bool single);
     void tableKey(int key, Qt::KeyboardModifiers modifiers);
     int currentLoanBookId(QTableView* grid, Dataset* list, const QString& field) const;

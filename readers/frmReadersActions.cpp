@@ -154,10 +154,28 @@ void TfrmReaders::done(int r)
     QDialog::done(r);
 }
 
+// Esc and the title bar's close: a reader being typed is not dropped without
+// a question.
 void TfrmReaders::reject()
 {
-    cancelPending();
+    if (!settleBeforeClosing()) return;
     QDialog::reject();
+}
+
+bool TfrmReaders::settleBeforeClosing()
+{
+    switch (m_binder->askOnClose()) {
+    case DataBinder::CloseAnswer::Stay:
+        return false;
+    case DataBinder::CloseAnswer::Save:
+        if (!postPending()) return false;
+        saved = true;
+        return true;
+    case DataBinder::CloseAnswer::Discard:
+        break;
+    }
+    cancelPending();
+    return true;
 }
 
 void TfrmReaders::setSingleRecordMode(bool single)
@@ -439,6 +457,7 @@ void TfrmReaders::btnNewClick()
         edFilter->clear();
         if (!ds->isActive()) ds->open();
         ds->insert(); // the record rules give it a barcode and group 1
+        m_binder->markUntouched();
     } catch (const std::exception& e) {
         showDbError(e);
         return;
@@ -460,9 +479,11 @@ void TfrmReaders::btnSaveAndCloseClick()
     accept();
 }
 
+// "Abbrechen" says it: what is being typed is dropped.
 void TfrmReaders::btnCancelClick()
 {
-    reject();
+    cancelPending();
+    QDialog::reject();
 }
 
 // ---------------------------------------------------------------- navigator
@@ -494,6 +515,7 @@ void TfrmReaders::navigate(TDBNavigator::Button action)
         case TDBNavigator::nbInsert:
             if (ds->isEditing() && !postPending()) return;
             ds->insert();
+            m_binder->markUntouched();
             PageControl1->setCurrentWidget(tsDetails);
             edLastname->setFocus();
             break;

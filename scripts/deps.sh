@@ -11,7 +11,8 @@ packages=(
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "test" ]]; then
-  packages+=(firebird3.0-server iproute2)
+  # the desk test on a real X server: Xvfb, a window manager, key events
+  packages+=(firebird3.0-server iproute2 xvfb openbox xdotool x11-utils)
 fi
 
 missing=()

@@ -8,11 +8,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -670,6 +672,223 @@ private Q_SLOTS:
         QVERIFY(cancelled);
         QVERIFY(c.scalar("select PUBLISHERID from books where ID = 1").isNull());
         QCOMPARE(c.books()->state(), Dataset::Browse);
+    }
+
+    // --- what is being typed is not lost, and nothing half-typed is saved ---
+
+    // "&neuer Autor" / "&neuer Verlag" on a medium being captured: it is saved
+    // with the author or publisher taken; a cancelled dialog saves nothing and
+    // leaves the typing as it was.
+    void newReferenceSavesTheNewMediumOnlyWhenTaken_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("Autor übernommen") << "mnNewAuthor"
+                                          << "AUTHORID" << true;
+        QTest::newRow("Autor abgebrochen") << "mnNewAuthor"
+                                           << "AUTHORID" << false;
+        QTest::newRow("Verlag übernommen") << "mnNewPublisher"
+                                           << "PUBLISHERID" << true;
+        QTest::newRow("Verlag abgebrochen") << "mnNewPublisher"
+                                            << "PUBLISHERID" << false;
+    }
+
+    void newReferenceSavesTheNewMediumOnlyWhenTaken()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, column);
+        QFETCH(bool, taken);
+        Catalogue c(seedShelf);
+        TfrmMedia& w = c.create();
+        int created = 0;
+        auto create = [&c, &created, taken, column]() {
+            if (!taken) return false;
+            if (column == QLatin1String("AUTHORID")) {
+                created = c.dm().fAuthorID = 50;
+                c.t.conn().execute(
+                    "insert into authors (ID, LASTNAME, FIRSTNAME) values (50, 'Maar', 'Paul')");
+            } else {
+                created = c.dm().fPublisherID = 50;
+                c.t.conn().execute("insert into publishers (ID, NAME) values (50, 'Beltz')");
+            }
+            return true;
+        };
+        w.newAuthor = create;
+        w.newPublisher = create;
+        c.open();
+        c.get<QPushButton>("btnNew")->click();
+        typeInto(c.get<QLineEdit>("edTitle"), QStringLiteral("Eine Woche voller Samstage"));
+        c.get<QAction>(qPrintable(entry))->trigger();
+
+        const QString count =
+            QStringLiteral("select count(*) from books where TITLE = 'Eine Woche voller Samstage'");
+        QCOMPARE(c.t.messages(), QStringList());
+        if (taken) {
+            QCOMPARE(c.scalar(count).toInt(), 1);
+            QCOMPARE(
+                c.scalar(QStringLiteral("select %1 from books where TITLE = 'Eine Woche voller Samstage'")
+                             .arg(column))
+                    .toInt(),
+                created);
+            QCOMPARE(c.books()->state(), Dataset::Browse);
+        } else {
+            QCOMPARE(c.scalar(count).toInt(), 0);
+            QCOMPARE(c.books()->state(), Dataset::Insert);
+            QCOMPARE(c.get<QLineEdit>("edTitle")->text(), QStringLiteral("Eine Woche voller Samstage"));
+        }
+    }
+
+    // After "Speichern und Neu" the next medium has not been touched yet: a
+    // search or a move drops it instead of trying to save an empty record. A
+    // medium with something typed is saved, as before.
+    void untouchedNewMediumGivesWayToSearchAndMoves_data()
+    {
+        QTest::addColumn<QString>("typed"); // into the new medium
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("saved"); // media in the database afterwards
+        QTest::newRow("Schnellsuche") << ""
+                                      << "search" << 5;
+        QTest::newRow("erster Datensatz") << ""
+                                          << "nbFirst" << 5;
+        QTest::newRow("nächster Datensatz") << ""
+                                            << "nbNext" << 5;
+        QTest::newRow("letzter Datensatz") << ""
+                                           << "nbLast" << 5;
+        QTest::newRow("aktualisieren") << ""
+                                       << "nbRefresh" << 5;
+        QTest::newRow("getippt, dann Schnellsuche") << "Momo II"
+                                                    << "search" << 6;
+        QTest::newRow("getippt, dann erster") << "Momo II"
+                                              << "nbFirst" << 6;
+    }
+
+    void untouchedNewMediumGivesWayToSearchAndMoves()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, action);
+        QFETCH(int, saved);
+        Catalogue c(seedShelf);
+        c.open();
+        c.get<QPushButton>("btnNew")->click();
+        typeInto(c.get<QLineEdit>("edTitle"), QStringLiteral("Das Sams"));
+        c.get<QPushButton>("btnSave")->click();
+        QCOMPARE(c.books()->state(), Dataset::Insert);
+        if (!typed.isEmpty()) typeInto(c.get<QLineEdit>("edTitle"), typed);
+
+        if (action == QLatin1String("search")) {
+            auto* edSearch = c.get<QLineEdit>("edSearch");
+            typeInto(edSearch, QStringLiteral("Mom"));
+            QCOMPARE(edSearch->text(), QStringLiteral("Mom")); // every key landed there
+            QVERIFY(listedIds(c.books()).contains(1));
+            for (int id : listedIds(c.books()))
+                QVERIFY(c.scalar(QStringLiteral("select TITLE from books where ID = %1").arg(id))
+                            .toString()
+                            .contains(QStringLiteral("Mom")));
+        } else {
+            c.nav(qPrintable(action))->click();
+        }
+        QCOMPARE(c.t.messages(), QStringList());
+        QCOMPARE(c.books()->state(), Dataset::Browse);
+        QCOMPARE(c.scalar("select count(*) from books").toInt(), saved);
+        if (typed.isEmpty()) QVERIFY(!c.dm().fBookInserting);
+    }
+
+    // Esc (or the title bar) while a medium is being typed asks before the
+    // typing is dropped; "Abbrechen" drops it as it says; an untouched new
+    // medium goes without a question.
+    void closingWhileTypingAsks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer"); // -1: no question
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<int>("saved"); // media called "Das Sams" afterwards
+        QTest::newRow("Esc, Ja") << "Das Sams"
+                                 << "esc" << int(Dialogs::Button::Yes) << true << 1;
+        QTest::newRow("Esc, Nein") << "Das Sams"
+                                   << "esc" << int(Dialogs::Button::No) << true << 0;
+        QTest::newRow("Esc, Abbrechen") << "Das Sams"
+                                        << "esc" << int(Dialogs::Button::Cancel) << false << 0;
+        QTest::newRow("Fenster schließen, Ja") << "Das Sams"
+                                               << "close" << int(Dialogs::Button::Yes) << true << 1;
+        QTest::newRow("Abbrechen-Knopf") << "Das Sams"
+                                         << "btnCancel" << -1 << true << 0;
+        QTest::newRow("Esc, nichts getippt") << ""
+                                             << "esc" << -1 << true << 0;
+    }
+
+    void closingWhileTypingAsks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(int, saved);
+        Catalogue c(seedShelf);
+        c.open();
+        c.get<QPushButton>("btnNew")->click();
+        auto* edTitle = c.get<QLineEdit>("edTitle");
+        if (!typed.isEmpty()) typeInto(edTitle, typed);
+        if (answer >= 0) c.t.env.dialogs().queueAnswer(Dialogs::Button(answer));
+        if (how == QLatin1String("esc"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            c.w->close();
+        else
+            c.get<QPushButton>("btnCancel")->click();
+
+        QCOMPARE(c.t.messages(),
+                 answer >= 0 ? QStringList{DataBinder::saveOnCloseQuestion()} : QStringList());
+        QVERIFY(c.t.env.dialogs().allAnswersUsed());
+        QCOMPARE(c.w->isVisible(), !closed);
+        QCOMPARE(c.scalar("select count(*) from books where TITLE = 'Das Sams'").toInt(), saved);
+        QCOMPARE(c.scalar("select count(*) from books").toInt(), 4 + saved);
+        if (!closed) {
+            QCOMPARE(c.books()->state(), Dataset::Insert);
+            QCOMPARE(edTitle->text(), typed);
+        } else {
+            QCOMPARE(c.books()->state(), Dataset::Browse);
+        }
+    }
+
+    // A pasted 5,000-character title is cut to the column, the medium is
+    // saved, and neither the title nor a stored size makes the window wider
+    // than the screen.
+    void longTitleKeepsTheWindowOnTheScreen()
+    {
+        Catalogue c(seedShelf);
+        c.open();
+        // the window fits the screen, or is as narrow as its controls allow
+        // (the offscreen screen is smaller than any desk's)
+        const int screenWidth =
+            qMax(c.w->screen()->availableGeometry().width(), c.w->minimumSizeHint().width());
+        const int minimumWidth = c.w->minimumSizeHint().width();
+        c.get<QPushButton>("btnNew")->click();
+        auto* edTitle = c.get<QLineEdit>("edTitle");
+        edTitle->setFocus();
+        const QString title = QString(5000, QLatin1Char('W'));
+        QApplication::clipboard()->setText(title);
+        QTest::keyClick(edTitle, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edTitle->text().size(), 510);
+        c.nav("nbPost")->click();
+        QCOMPARE(c.t.messages(), QStringList());
+        QCOMPARE(c.scalar("select char_length(TITLE) from books where TITLE starting with 'WWW'").toInt(),
+                 510);
+        QTest::qWait(50); // the layout settles
+        QVERIFY2(c.w->width() <= screenWidth, qPrintable(QString::number(c.w->width())));
+        QVERIFY2(c.w->minimumSizeHint().width() <= minimumWidth,
+                 qPrintable(QString::number(c.w->minimumSizeHint().width())));
+        QVERIFY(c.w->frameGeometry().width() <= screenWidth + 50);
+        QVERIFY(c.get<QLabel>("lblHeading")->text().startsWith(QStringLiteral("WWW")));
+
+        // a size stored by an older program that let the window grow
+        c.w->resize(32767, 700);
+        c.get<QPushButton>("btnSaveClose")->click();
+        QVERIFY(!c.w->isVisible());
+        c.open();
+        QVERIFY2(c.w->width() <= screenWidth, qPrintable(QString::number(c.w->width())));
+        QVERIFY(c.w->width() > 200);
     }
 
     // --- reading programmes ---

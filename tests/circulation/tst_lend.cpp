@@ -10,9 +10,11 @@
 #include "readers/fmrSelectMedium.h"
 #include "support/TestDataModule.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(Qt::Key)
@@ -205,6 +207,10 @@ private Q_SLOTS:
     void returnDirectShown();
     void lendDirect();
     void remarkWrittenBack();
+
+    // --- the focus on a desk where other windows come and go ---
+    void scanFieldFocusedOnShowAndActivation_data();
+    void scanFieldFocusedOnShowAndActivation();
 };
 
 void TestLend::loanAndReturn_data()
@@ -657,6 +663,56 @@ void TestLend::remarkWrittenBack()
     QCOMPARE(f.m.scalar("select INFO from readers where ID = 1").toString(),
              QStringLiteral("Ausweis verloren, neuer bestellt"));
     QVERIFY(f.m.scalar("select INFO from readers where ID = 2").isNull());
+}
+
+void TestLend::scanFieldFocusedOnShowAndActivation_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("Ausleihe") << 0 << "edSearchReader";
+    QTest::newRow("Rückgabe") << 1 << "edSearchBook";
+}
+
+// The window is shown while another one is active, as the main window is when
+// the librarian opens it; the first scan must land in the mode's field, also
+// after the librarian was in another window and comes back.
+void TestLend::scanFieldFocusedOnShowAndActivation()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, field);
+    Fixture f;
+    f.w->hide();
+    QWidget other;
+    other.setObjectName(QStringLiteral("frmMain"));
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+
+    f.w->setMode(mode);
+    f.w->show();
+    f.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+    QCOMPARE(QApplication::focusWidget()->objectName(), field);
+
+    // Back from another window with the focus left on a button.
+    f.child<QPushButton>("btnCancel")->setFocus();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    f.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+    QCOMPARE(QApplication::focusWidget()->objectName(), field);
+
+    // The scanner types into whatever has the focus: the reader card shows
+    // the reader in both modes, and the medium field is next.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2000002000013"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.label("lblLastname"), QStringLiteral("Müller"));
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    f.w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+    QCOMPARE(QApplication::focusWidget(), f.mediumField());
+    QCOMPARE(f.m.messages(), QStringList());
 }
 
 QTEST_MAIN(TestLend)

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -195,6 +196,123 @@ private Q_SLOTS:
         f.binder->setWritable(true);
         QVERIFY(f.title->isEnabled());
         QVERIFY(!f.title->font().bold());
+    }
+    // A text longer than its column is cut to the column when pasted, so the
+    // row can be saved (the engine refuses a longer one).
+    void textTakesAtMostTheColumnLength_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("pasted");
+        QTest::newRow("title, 5000 letters") << "edit"
+                                             << "TITLE" << 510 << QString(5000, QLatin1Char('x'));
+        QTest::newRow("title, umlauts") << "edit"
+                                        << "TITLE" << 510 << QString(600, QChar(0x00e4));
+        QTest::newRow("barcode") << "edit"
+                                 << "BARCODE" << 60 << QString(100, QLatin1Char('2'));
+        QTest::newRow("memo on a text column") << "memo"
+                                               << "SUBTITLE" << 510 << QString(5000, QLatin1Char('y'));
+    }
+
+    void textTakesAtMostTheColumnLength()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, column);
+        QFETCH(int, limit);
+        QFETCH(QString, pasted);
+        Fixture f;
+        QCOMPARE(DataBinder::maxChars(f.books.get(), column), limit);
+        QWidget* target = f.title;
+        if (column != QLatin1String("TITLE")) {
+            target = kind == QLatin1String("memo") ? static_cast<QWidget*>(new QPlainTextEdit(&f.window))
+                                                   : static_cast<QWidget*>(new QLineEdit(&f.window));
+            if (auto* memo = qobject_cast<QPlainTextEdit*>(target))
+                f.binder->bindMemo(memo, column);
+            else
+                f.binder->bindText(static_cast<QLineEdit*>(target), column);
+            target->show();
+        }
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier); // the paste replaces what is there
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.books->state(), Dataset::Edit);
+        QCOMPARE(f.books->text(column), pasted.left(limit));
+        QVERIFY(f.binder->commitPending());
+        QVERIFY(f.books->post());
+        QCOMPARE(f.stored(qPrintable(column)).toString(), pasted.left(limit));
+        QVERIFY(f.env.dialogs().messages().isEmpty());
+    }
+
+    void columnLengths_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("VARCHAR(510)") << "TITLE" << 510;
+        QTest::newRow("VARCHAR(60)") << "BARCODE" << 60;
+        QTest::newRow("text blob: none") << "REVIEW" << 0;
+        QTest::newRow("amount: none") << "PRICE" << 0;
+        QTest::newRow("unknown column") << "NO_SUCH_COLUMN" << 0;
+    }
+
+    void columnLengths()
+    {
+        QFETCH(QString, column);
+        QFETCH(int, limit);
+        Fixture f;
+        QCOMPARE(DataBinder::maxChars(f.books.get(), column), limit);
+        f.books->close();
+        QCOMPARE(DataBinder::maxChars(f.books.get(), column), 0);
+    }
+
+    // A row just inserted counts as untouched until something changes it;
+    // closing drops an untouched one without a question and asks otherwise.
+    void closingAsksOnlyForChangedRows_data()
+    {
+        QTest::addColumn<QString>("change"); // "", "typed", "code", "edit"
+        QTest::addColumn<int>("answer");     // -1: no question expected
+        QTest::addColumn<int>("result");
+        QTest::newRow("untouched new row") << "" << -1 << int(DataBinder::CloseAnswer::Discard);
+        QTest::newRow("typed, Ja") << "typed" << int(Dialogs::Button::Yes)
+                                   << int(DataBinder::CloseAnswer::Save);
+        QTest::newRow("typed, Nein") << "typed" << int(Dialogs::Button::No)
+                                     << int(DataBinder::CloseAnswer::Discard);
+        QTest::newRow("typed, Abbrechen")
+            << "typed" << int(Dialogs::Button::Cancel) << int(DataBinder::CloseAnswer::Stay);
+        QTest::newRow("set by code") << "code" << int(Dialogs::Button::Cancel)
+                                     << int(DataBinder::CloseAnswer::Stay);
+        QTest::newRow("stored row edited")
+            << "edit" << int(Dialogs::Button::Yes) << int(DataBinder::CloseAnswer::Save);
+    }
+
+    void closingAsksOnlyForChangedRows()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, answer);
+        QFETCH(int, result);
+        Fixture f;
+        if (change == QLatin1String("edit")) {
+            typeInto(f.title, QStringLiteral("Geändert"));
+            QVERIFY(!f.binder->isUntouchedInsert());
+        } else {
+            f.books->afterInsert = [](Dataset& ds) { ds.setValue("PMARK", 0); }; // a default
+            f.books->insert();
+            f.binder->markUntouched();
+            QVERIFY(f.binder->isUntouchedInsert());
+            if (change == QLatin1String("typed")) typeInto(f.title, QStringLiteral("Neu"));
+            if (change == QLatin1String("code"))
+                f.books->setValue("SUBTITLE", QStringLiteral("vom Programm"));
+            QCOMPARE(f.binder->isUntouchedInsert(), change.isEmpty());
+        }
+        if (answer >= 0) f.env.dialogs().queueAnswer(Dialogs::Button(answer));
+        QCOMPARE(int(f.binder->askOnClose()), result);
+        QCOMPARE(f.env.dialogs().messages(),
+                 answer >= 0 ? QStringList{DataBinder::saveOnCloseQuestion()} : QStringList());
+        QVERIFY(f.env.dialogs().allAnswersUsed());
+        f.books->cancel();
+        QVERIFY(!f.binder->isUntouchedInsert());
+        QCOMPARE(int(f.binder->askOnClose()), int(DataBinder::CloseAnswer::Discard));
     }
 };
 

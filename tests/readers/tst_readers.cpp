@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
 #include "platform/RegistryStore.h"
+#include "platform/uiDataBinder.h"
 #include "readers/frmReaders.h"
 #include "readers/readerrecords.h"
 #include "support/TestDataModule.h"
@@ -215,6 +216,77 @@ private Q_SLOTS:
         QTest::mouseClick(f.button("btnCancel"), Qt::LeftButton);
         QVERIFY(!f.w->isVisible());
         QCOMPARE(f.count(), before);
+    }
+
+    // Esc (or the title bar) while a reader is being typed asks before the
+    // typing is dropped; "Abbrechen" drops it as it says; a new reader nobody
+    // typed into goes without a question.
+    void closingWhileTypingAsks_data()
+    {
+        QTest::addColumn<int>("reader"); // 0: a new one
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("answer"); // -1: no question
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("stored"); // the typed name is in the database
+        QTest::newRow("neu, Esc, Ja") << 0 << "Neumann"
+                                      << "esc" << int(Dialogs::Button::Yes) << true << true;
+        QTest::newRow("neu, Esc, Nein") << 0 << "Neumann"
+                                        << "esc" << int(Dialogs::Button::No) << true << false;
+        QTest::newRow("neu, Esc, Abbrechen") << 0 << "Neumann"
+                                             << "esc" << int(Dialogs::Button::Cancel) << false << false;
+        QTest::newRow("neu, Fenster schließen, Nein") << 0 << "Neumann"
+                                                      << "close" << int(Dialogs::Button::No) << true << false;
+        QTest::newRow("neu, Abbrechen-Knopf") << 0 << "Neumann"
+                                              << "btnCancel" << -1 << true << false;
+        QTest::newRow("neu, nichts getippt") << 0 << ""
+                                             << "esc" << -1 << true << false;
+        QTest::newRow("geändert, Esc, Ja") << 3 << "Yilmaz"
+                                           << "esc" << int(Dialogs::Button::Yes) << true << true;
+        QTest::newRow("geändert, Esc, Abbrechen") << 3 << "Yilmaz"
+                                                  << "esc" << int(Dialogs::Button::Cancel) << false << false;
+    }
+
+    void closingWhileTypingAsks()
+    {
+        QFETCH(int, reader);
+        QFETCH(QString, typed);
+        QFETCH(QString, how);
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QFETCH(bool, stored);
+        Fixture f;
+        QVERIFY(f.open());
+        const int before = f.count();
+        if (reader == 0) {
+            QTest::mouseClick(f.button("btnNew"), Qt::LeftButton);
+        } else {
+            QVERIFY(f.select(reader));
+        }
+        QLineEdit* lastname = f.edit("edLastname");
+        if (!typed.isEmpty()) {
+            lastname->setFocus();
+            lastname->selectAll();
+            QTest::keyClicks(lastname, typed);
+        }
+        if (answer >= 0) f.m.env.dialogs().queueAnswer(Dialogs::Button(answer));
+        if (how == QLatin1String("esc"))
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            f.w->close();
+        else
+            QTest::mouseClick(f.button("btnCancel"), Qt::LeftButton);
+
+        QCOMPARE(f.m.messages(),
+                 answer >= 0 ? QStringList{DataBinder::saveOnCloseQuestion()} : QStringList());
+        QVERIFY(f.m.env.dialogs().allAnswersUsed());
+        QCOMPARE(f.w->isVisible(), !closed);
+        if (!typed.isEmpty()) QCOMPARE(f.count(QStringLiteral("lastname = '%1'").arg(typed)), stored ? 1 : 0);
+        QCOMPARE(f.count(), before + (reader == 0 && stored ? 1 : 0));
+        if (reader != 0 && !stored)
+            QCOMPARE(f.column(reader, "LASTNAME").toString(), QStringLiteral("Özdemir"));
+        if (!closed) QCOMPARE(lastname->text(), typed); // nothing typed is lost
+        QCOMPARE(f.readers()->isEditing(), !closed);
     }
 
     // Called by the lending window: one reader only, the list commands off.
