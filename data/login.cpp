@@ -7,6 +7,8 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <openssl/evp.h>
 
 // Login names and passwords reach SQL only as bound parameters: a typed name
@@ -151,20 +153,30 @@ bool CheckWindowsLogin(Tdmtamlo_sql& dm, OsAccount& account)
     if (dm.fUserID != 0) return false;
 
     bool readable = false;
-    const QString groupList = account.groupNames(&readable).toUpper();
+    const QString groupList = account.groupNames(&readable);
     if (!readable) return false;
     bool matched = false;
     const ResultSet groups =
         db.select(QStringLiteral("select ID, GROUPNAME, AD_GROUP from groups order by ID"));
     for (int i = 0; i < groups.size(); ++i) {
-        const QString adGroup = groups.value(i, QStringLiteral("AD_GROUP")).toString().toUpper();
-        // An empty directory group names no group at all.
-        if (adGroup.isEmpty() || !groupList.contains(adGroup)) continue;
+        if (!isInDirectoryGroup(groupList, groups.value(i, QStringLiteral("AD_GROUP")).toString())) continue;
         if (dm.getUserRights(QString(), QString(), false,
                              groups.value(i, QStringLiteral("GROUPNAME")).toString()))
             matched = true;
     }
     return matched;
+}
+
+bool isInDirectoryGroup(const QString& groupList, const QString& adGroup)
+{
+    // Whole names only: "admin" must not recognise "nichtadmin-gaeste".
+    const QString wanted = adGroup.trimmed();
+    // An empty directory group names no group at all.
+    if (wanted.isEmpty()) return false;
+    const QStringList names = groupList.split(QLatin1Char(','));
+    return std::any_of(names.begin(), names.end(), [&wanted](const QString& name) {
+        return name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    });
 }
 
 void checkLogin(Tdmtamlo_sql& dm, OsAccount& account, const LoginHooks& hooks)
