@@ -693,8 +693,8 @@ void TNewRecordDialog::loadDuplicates()
         qryDubletten->close();
         qryDubletten->setSQL(m_setup.duplicatesSql);
         qryDubletten->clearParams();
-        qryDubletten->setParam(m_setup.first.param, containsPattern(sqlUpper(edFirst->text())));
-        qryDubletten->setParam(m_setup.second.param, containsPattern(sqlUpper(edSecond->text())));
+        qryDubletten->setParam(m_setup.first.param, containsValue(sqlUpper(edFirst->text())));
+        qryDubletten->setParam(m_setup.second.param, containsValue(sqlUpper(edSecond->text())));
         qryDubletten->open();
     } catch (...) {
         reportError(this);

@@ -1,5 +1,7 @@
 #include "catalogue/mediarules.h"
 
+#include "data/sqltext.h"
+
 #include "platform/Connection.h"
 #include "platform/Paths.h"
 
@@ -12,10 +14,17 @@ namespace MediaRules {
 
 namespace {
 // An empty key is bound as null so that it matches no row: "isbn = ''" would
-// find every list row that has no ISBN.
+// find every list row that has no ISBN; so is one too long for any column.
 QVariant keyOrNull(const QString& text)
 {
-    return text.isEmpty() ? QVariant() : QVariant(text);
+    return text.isEmpty() ? QVariant() : searchValue(text);
+}
+
+// A medium's barcode or author name may be longer than the list's column
+// (ISBN13 holds 20 characters): cast, not typed like the column.
+QString key(const char* name)
+{
+    return searchParam(QLatin1String(name));
 }
 } // namespace
 
@@ -114,12 +123,14 @@ ProgrammeKeys programmeKeys(const QString& isbnField, const QString& barcode, co
 std::optional<ProgrammeHit> findAntolin(Connection& conn, const ProgrammeKeys& keys)
 {
     if (keys.isbn.isEmpty() && keys.barcode.isEmpty()) return std::nullopt;
-    ResultSet r = conn.select(QStringLiteral("select * from antolin where isbn = :ISBN OR isbn13 = :ISBN or "
-                                             "ISBN13 = :BARCODE"),
+    ResultSet r = conn.select(QStringLiteral("select * from antolin where isbn = %1 OR isbn13 = %1 or "
+                                             "ISBN13 = %2")
+                                  .arg(key("ISBN"), key("BARCODE")),
                               {{QStringLiteral("ISBN"), keyOrNull(keys.isbn)},
                                {QStringLiteral("BARCODE"), keyOrNull(keys.barcode)}});
     if (r.isEmpty())
-        r = conn.select(QStringLiteral("select * from antolin where Title = :TITLE And Author = :AUTHOR"),
+        r = conn.select(QStringLiteral("select * from antolin where Title = %1 And Author = %2")
+                            .arg(key("TITLE"), key("AUTHOR")),
                         {{QStringLiteral("TITLE"), keyOrNull(keys.title)},
                          {QStringLiteral("AUTHOR"), keyOrNull(keys.author)}});
     if (r.isEmpty()) return std::nullopt;
@@ -136,8 +147,8 @@ std::optional<ProgrammeHit> findLepion(Connection& conn, const ProgrammeKeys& ke
 {
     if (keys.isbnRaw.isEmpty()) return std::nullopt;
     const ResultSet r =
-        conn.select(QStringLiteral("select id, since, readcount from Lepion where isbn = :ISBN"),
-                    {{QStringLiteral("ISBN"), keys.isbnRaw}});
+        conn.select(QStringLiteral("select id, since, readcount from Lepion where isbn = ") + key("ISBN"),
+                    {{QStringLiteral("ISBN"), keyOrNull(keys.isbnRaw)}});
     if (r.isEmpty()) return std::nullopt;
     ProgrammeHit hit;
     hit.id = r.value(0, 0).toLongLong();
@@ -149,10 +160,10 @@ std::optional<ProgrammeHit> findLepion(Connection& conn, const ProgrammeKeys& ke
 
 void markAntolinInStock(Connection& conn, const ProgrammeKeys& keys)
 {
-    conn.execute(
-        QStringLiteral("update antolin set new_in_stock = 1 where isbn = :ISBN OR isbn13 = :BARCODE"),
-        {{QStringLiteral("ISBN"), keyOrNull(keys.isbn)},
-         {QStringLiteral("BARCODE"), keyOrNull(keys.barcode)}});
+    conn.execute(QStringLiteral("update antolin set new_in_stock = 1 where isbn = %1 OR isbn13 = %2")
+                     .arg(key("ISBN"), key("BARCODE")),
+                 {{QStringLiteral("ISBN"), keyOrNull(keys.isbn)},
+                  {QStringLiteral("BARCODE"), keyOrNull(keys.barcode)}});
 }
 
 DueColour historyDueColour(const QDate& expected, const QDate& returned, const QDate& today)

@@ -50,8 +50,7 @@ void TfrmLend::edSearchReaderExit()
     guarded([this, key] {
         postRemark();
         qrySearchReader->close();
-        qrySearchReader->setParam(QStringLiteral("searchkey"), key.toUpper());
-        qrySearchReader->setParam(QStringLiteral("mandant"), 1);
+        Lending::bindReaderSearch(*qrySearchReader, key);
         clearAll(false);
         qrySearchReader->open();
         const int rows = rowsUpToTwo(qrySearchReader);

@@ -1,4 +1,5 @@
 #include "circulation/lending.h"
+#include "data/sqltext.h"
 #include "tools/allgemein.h"
 
 #include "platform/Connection.h"
@@ -64,7 +65,7 @@ QDate dateOf(const QVariant& v)
 QString readerSearchSql()
 {
     // CLASS is a number: cast before joining it to the texts.
-    return QStringLiteral(
+    const QString sql = QStringLiteral(
         "select\n"
         "  id, active,\n"
         "  firstname, lastname,\n"
@@ -85,11 +86,20 @@ QString readerSearchSql()
         "from\n"
         "   readers r\n"
         "where\n"
-        "  ((barcode = :searchkey)\n"
-        "  or (upper(lastname) like '%' ||upper(:searchkey) || '%')\n"
-        "  or (upper(firstname) like '%' ||upper(:searchkey) || '%'))\n"
+        "  ((barcode = %1)\n"
+        "  or (upper(lastname) like %2 escape '\\')\n"
+        "  or (upper(firstname) like %2 escape '\\'))\n"
         "  and active=1\n"
         "order by lastname, firstname");
+    return sql.arg(searchParam(QStringLiteral("searchkey")), searchParam(QStringLiteral("searchpattern")));
+}
+
+void bindReaderSearch(Dataset& ds, const QString& key)
+{
+    const QString upper = sqlUpper(key);
+    ds.setParam(QStringLiteral("searchkey"), searchValue(upper));
+    ds.setParam(QStringLiteral("searchpattern"), containsValue(upper));
+    ds.setParam(QStringLiteral("mandant"), 1);
 }
 
 QString readerUpdateSql()
@@ -126,16 +136,17 @@ QString mediumSearchSql(SearchKind kind)
         "  left join Readers r on r.ID = b.READERID\n"
         "where\n");
     if (kind == SearchKind::Id) return sql + QStringLiteral("(b.id = :ID)");
-    if (kind == SearchKind::Codes)
-        return sql + QStringLiteral("(b.barcode = :KEY)\n"
-                                    "or (b.isbn = :KEY)\n"
-                                    "or (b.inventoryno = :KEY)\n"
-                                    "or (b.id = :ID)");
-    return sql + QStringLiteral("(b.barcode = :KEY)\n"
-                                "or (b.isbn = :KEY)\n"
-                                "or (b.inventoryno = :KEY)\n"
-                                "or upper(b.title) like :PATTERN escape '\\'\n"
-                                "or (b.id = :ID)");
+    // The key is cast: the engine would type it like each column (an ISBN
+    // holds 40 characters), and a longer text must simply find nothing.
+    const QString key = searchParam(QStringLiteral("KEY"));
+    sql += QStringLiteral("(b.barcode = %1)\n"
+                          "or (b.isbn = %1)\n"
+                          "or (b.inventoryno = %1)\n")
+               .arg(key);
+    if (kind == SearchKind::Full)
+        sql += QStringLiteral("or upper(b.title) like %1 escape '\\'\n")
+                   .arg(searchParam(QStringLiteral("PATTERN")));
+    return sql + QStringLiteral("or (b.id = :ID)");
 }
 
 bool isScannedCode(const QString& key)
@@ -150,7 +161,8 @@ bool isScannedCode(const QString& key)
 SearchValues mediumSearchValues(const QString& searchMode, bool directMode, int fbookID, const QString& typed)
 {
     SearchValues v;
-    const QString text = scannerText(typed).toUpper();
+    // Upper case as the engine has it: "ß" stays "ß" and finds "Straße".
+    const QString text = sqlUpper(scannerText(typed));
     if (searchMode == QLatin1String("ID")) {
         v.key = kIdSearchKey;
         bool ok = false;
@@ -165,9 +177,8 @@ SearchValues mediumSearchValues(const QString& searchMode, bool directMode, int 
 
 void bindMediumSearch(Dataset& ds, const SearchValues& values)
 {
-    ds.setParam(QStringLiteral("KEY"), values.key);
-    ds.setParam(QStringLiteral("PATTERN"),
-                QStringLiteral("%") + escapeLike(values.key) + QStringLiteral("%"));
+    ds.setParam(QStringLiteral("KEY"), searchValue(values.key));
+    ds.setParam(QStringLiteral("PATTERN"), containsValue(values.key));
     ds.setParam(QStringLiteral("ID"), values.id);
 }
 

@@ -35,8 +35,11 @@ extern const QString kReturnBooked;
 extern const QString kIdSearchKey;
 
 // The reader search (qrySearchReader): active readers whose barcode equals
-// :searchkey or whose names contain it; :mandant is 1.
+// the key or whose names contain it (%, _ as typed); :mandant is 1.
 QString readerSearchSql();
+// Binds a typed key to a dataset built from readerSearchSql(): any text,
+// an over-long one finds nobody.
+void bindReaderSearch(Dataset& ds, const QString& key);
 // The remark memo's update statement (updReader).
 QString readerUpdateSql();
 
@@ -46,7 +49,7 @@ QString scannerText(const QString& typed);
 bool isReaderCard(const QString& text);
 
 // The medium search: barcode, ISBN or inventory number equal to :KEY, title
-// containing it (:PATTERN, case-insensitive) or id :ID. Codes: the indexed
+// containing it (:PATTERN, case-insensitive) or id :ID; any text is taken. Codes: the indexed
 // columns without the title (a title scan reads every medium). Id: the id alone.
 enum class SearchKind
 {

@@ -13,9 +13,10 @@ namespace {
 
 // A parameter is typed like the column it is compared with; the cast keeps a
 // search text longer than a short column (barcode, ISBN, short name) from
-// failing with a truncation error.
-const QString kLike = QStringLiteral(" like cast(:F as varchar(8000)) escape '\\'");
-const QString kEqualsText = QStringLiteral(" = cast(:T as varchar(8000))");
+// failing with a truncation error. An over-long text is bound as null.
+const QString kLike =
+    QStringLiteral(" like ") + searchParam(QStringLiteral("F")) + QStringLiteral(" escape '\\'");
+const QString kEqualsText = QStringLiteral(" = ") + searchParam(QStringLiteral("T"));
 
 // The media search: marker of the media window's "only marked media" choice.
 const QString kMarkedSuffix = QStringLiteral("#!#");
@@ -31,7 +32,7 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const QString& theTable, con
         theDataset->setSQL(SharedSql::authorsBase() + QStringLiteral(" where upper(LastName)") + kLike +
                            QStringLiteral(" order by Lastname"));
         theDataset->clearParams();
-        theDataset->setParam(QStringLiteral("F"), containsPattern(filter));
+        theDataset->setParam(QStringLiteral("F"), containsValue(filter));
         theDataset->open();
         // last and first: the whole result is fetched
         theDataset->last();
@@ -40,7 +41,7 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const QString& theTable, con
         theDataset->setSQL(SharedSql::publishersBase() + QStringLiteral(" where upper(Name)") + kLike +
                            QStringLiteral(" order by name"));
         theDataset->clearParams();
-        theDataset->setParam(QStringLiteral("F"), containsPattern(filter));
+        theDataset->setParam(QStringLiteral("F"), containsValue(filter));
         theDataset->open();
         theDataset->last();
         theDataset->first();
@@ -56,7 +57,7 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const QString& theTable, con
         sql << QStringLiteral("ORDER BY ") + fSortOrderReaders;
         theDataset->setSQL(sql.join(QLatin1Char('\n')));
         theDataset->clearParams();
-        theDataset->setParam(QStringLiteral("F"), containsPattern(filter));
+        theDataset->setParam(QStringLiteral("F"), containsValue(filter));
         theDataset->open();
         theDataset->last();
         theDataset->first();
@@ -97,8 +98,8 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const QString& theTable, con
                 any << QStringLiteral("OR %1").arg(QStringLiteral("barcode"), -20) + kEqualsText;
                 any << QStringLiteral("OR %1").arg(QStringLiteral("ISBN"), -20) + kEqualsText;
                 where << QStringLiteral("(\n") + any.join(QLatin1Char('\n')) + QStringLiteral(")");
-                theDataset->setParam(QStringLiteral("F"), containsPattern(text));
-                theDataset->setParam(QStringLiteral("T"), text);
+                theDataset->setParam(QStringLiteral("F"), containsValue(text));
+                theDataset->setParam(QStringLiteral("T"), searchValue(text));
             }
             if (fSortOrderBooks.isEmpty() || onlyMarked) fSortOrderBooks = QStringLiteral("BARCODE");
             const QString order =
@@ -223,7 +224,7 @@ QString Tdmtamlo_sql::GetMediatypeNameByID(int id)
 int Tdmtamlo_sql::GetTypeByName(const QString& strName)
 {
     const QString N = sqlUpper(strName);
-    const SqlParams params{{QStringLiteral("F"), containsPattern(N)}};
+    const SqlParams params{{QStringLiteral("F"), containsValue(N)}};
     ResultSet r = ZConnection1->select(QStringLiteral("Select id as ID from mediatypes where\n"
                                                       "(\n"
                                                       "(upper(Description)") +

@@ -3,21 +3,26 @@
 #include "data/dmTamlo.h"
 #include "data/osaccount.h"
 #include "data/profiles.h"
+#include "data/sqltext.h"
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 
+#include <QStringList>
+#include <algorithm>
 #include <openssl/evp.h>
 
 // Login names and passwords reach SQL only as bound parameters: a typed name
 // must never change what a statement does. Names are cast to a long text: a
 // name longer than the column (or one that grows in upper case, "ß") simply
-// matches nobody.
+// matches nobody, and an over-long one is bound as null.
 
 namespace {
-QString upperName(const QString& name)
+QVariant upperName(const QString& name)
 {
-    return name.toUpper();
+    return searchValue(name.toUpper());
 }
+
+const QString kUserNameParam = searchParam(QStringLiteral("USERNAME"));
 
 bool isSet(const QVariant& value)
 {
@@ -62,7 +67,8 @@ bool Tdmtamlo_sql::getUserRights(const QString& AUserName, const QString& APassw
         sql = QStringLiteral("Select g.*, r.username, r.id as readerid from groups g, readers r\n"
                              "where g.id = r.usergroup AND\n"
                              "r.username is not null AND\n"
-                             "upper(r.username)=cast(:USERNAME as varchar(8191))");
+                             "upper(r.username)=") +
+              kUserNameParam;
         params.insert(QStringLiteral("USERNAME"), upperName(AUserName));
         if (ValidatePW) {
             sql += QStringLiteral("\nAND r.Password=:PASSWORD");
@@ -124,10 +130,10 @@ bool CheckWindowsLogin(Tdmtamlo_sql& dm, OsAccount& account)
     Connection& db = *dm.ZConnection1;
     const QString user = account.userName();
     const ResultSet readers =
-        user.isEmpty() ? ResultSet{}
-                       : db.select(QStringLiteral("select * from readers where "
-                                                  "upper(username)=cast(:USERNAME as varchar(8191))"),
-                                   {{QStringLiteral("USERNAME"), upperName(user)}});
+        user.isEmpty()
+            ? ResultSet{}
+            : db.select(QStringLiteral("select * from readers where upper(username)=") + kUserNameParam,
+                        {{QStringLiteral("USERNAME"), upperName(user)}});
     if (readers.isEmpty()) {
         dm.fUsername = defaultUserName();
         dm.fUserID = 0;
@@ -147,20 +153,30 @@ bool CheckWindowsLogin(Tdmtamlo_sql& dm, OsAccount& account)
     if (dm.fUserID != 0) return false;
 
     bool readable = false;
-    const QString groupList = account.groupNames(&readable).toUpper();
+    const QString groupList = account.groupNames(&readable);
     if (!readable) return false;
     bool matched = false;
     const ResultSet groups =
         db.select(QStringLiteral("select ID, GROUPNAME, AD_GROUP from groups order by ID"));
     for (int i = 0; i < groups.size(); ++i) {
-        const QString adGroup = groups.value(i, QStringLiteral("AD_GROUP")).toString().toUpper();
-        // An empty directory group names no group at all.
-        if (adGroup.isEmpty() || !groupList.contains(adGroup)) continue;
+        if (!isInDirectoryGroup(groupList, groups.value(i, QStringLiteral("AD_GROUP")).toString())) continue;
         if (dm.getUserRights(QString(), QString(), false,
                              groups.value(i, QStringLiteral("GROUPNAME")).toString()))
             matched = true;
     }
     return matched;
+}
+
+bool isInDirectoryGroup(const QString& groupList, const QString& adGroup)
+{
+    // Whole names only: "admin" must not recognise "nichtadmin-gaeste".
+    const QString wanted = adGroup.trimmed();
+    // An empty directory group names no group at all.
+    if (wanted.isEmpty()) return false;
+    const QStringList names = groupList.split(QLatin1Char(','));
+    return std::any_of(names.begin(), names.end(), [&wanted](const QString& name) {
+        return name.trimmed().compare(wanted, Qt::CaseInsensitive) == 0;
+    });
 }
 
 void checkLogin(Tdmtamlo_sql& dm, OsAccount& account, const LoginHooks& hooks)
@@ -237,8 +253,8 @@ int countCurrentPassword(Tdmtamlo_sql& dm, const QString& userName, const QStrin
     const ResultSet rows =
         dm.ZConnection1->select(QStringLiteral("Select r.username, r.id as readerid from readers r\n"
                                                "where r.username is not null AND\n"
-                                               "upper(r.username)=cast(:USERNAME as varchar(8191))\n"
-                                               "AND r.Password=:PASSWORD"),
+                                               "upper(r.username)=") +
+                                    kUserNameParam + QStringLiteral("\nAND r.Password=:PASSWORD"),
                                 {{QStringLiteral("USERNAME"), upperName(userName)},
                                  {QStringLiteral("PASSWORD"), passwordDigest(currentPassword)}});
     return rows.size();
@@ -251,8 +267,8 @@ bool changePassword(Tdmtamlo_sql& dm, const QString& userName, const QString& cu
         dm.ZConnection1->execute(QStringLiteral("UPDATE readers\n"
                                                 "SET Password=:NEWPASSWORD\n"
                                                 "where username is not null AND\n"
-                                                "upper(username)=cast(:USERNAME as varchar(8191))\n"
-                                                "AND Password=:PASSWORD"),
+                                                "upper(username)=") +
+                                     kUserNameParam + QStringLiteral("\nAND Password=:PASSWORD"),
                                  {{QStringLiteral("NEWPASSWORD"), passwordDigest(newPassword)},
                                   {QStringLiteral("USERNAME"), upperName(userName)},
                                   {QStringLiteral("PASSWORD"), passwordDigest(currentPassword)}});
@@ -288,9 +304,9 @@ bool checkUniqueUsername(Tdmtamlo_sql& dm, const QString& userName, int readerId
     if (userName.isEmpty()) return true;
     const int others =
         dm.ZConnection1
-            ->scalar(QStringLiteral("Select count (*) as anzahl from readers where upper(username) = "
-                                    "cast(:username as varchar(8191)) and id != :id and active=1"),
-                     {{QStringLiteral("username"), upperName(userName)}, {QStringLiteral("id"), readerId}})
+            ->scalar(QStringLiteral("Select count (*) as anzahl from readers where upper(username) = ") +
+                         kUserNameParam + QStringLiteral(" and id != :id and active=1"),
+                     {{QStringLiteral("USERNAME"), upperName(userName)}, {QStringLiteral("id"), readerId}})
             .toInt();
     if (others == 0) return true;
     Dialogs::instance().showMessage(QStringLiteral("Der gewählte Benutzername ist bereits für einen anderen "

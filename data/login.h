@@ -40,6 +40,11 @@ bool isLoggedInByName(const Tdmtamlo_sql& dm);
 // True only for a directory-group match.
 bool CheckWindowsLogin(Tdmtamlo_sql& dm, OsAccount& account);
 
+// Whether the account's group list ("Lehrer,Domänen-Benutzer", as
+// OsAccount::groupNames gives it) holds the directory group adGroup as a
+// whole name, in any case. An empty adGroup is no group.
+bool isInDirectoryGroup(const QString& groupList, const QString& adGroup);
+
 // The start-up login check.
 void checkLogin(Tdmtamlo_sql& dm, OsAccount& account, const LoginHooks& hooks);
 // Main menu "L&ogin": the dialog again, then the rights and the activation.

@@ -1,5 +1,7 @@
 #include "readers/readersearch.h"
 
+#include "data/sqltext.h"
+
 #include <QStringList>
 
 ReaderSearchQuery buildReaderSearch(const ReaderSearchCriteria& criteria)
@@ -7,26 +9,25 @@ ReaderSearchQuery buildReaderSearch(const ReaderSearchCriteria& criteria)
     ReaderSearchQuery q;
     QStringList conditions;
     // The database upper-cases both sides, so letters like ß compare the same
-    // way; the casts let a typed text be longer than the column.
+    // way; the casts let a typed text be longer than the column, and an
+    // over-long one is bound as null: it finds nobody.
     if (!criteria.barcode.isEmpty()) {
-        conditions << QStringLiteral("barcode = cast(:BARCODE as varchar(254))");
-        q.params.insert(QStringLiteral("BARCODE"), criteria.barcode);
+        conditions << QStringLiteral("barcode = ") + searchParam(QStringLiteral("BARCODE"));
+        q.params.insert(QStringLiteral("BARCODE"), searchValue(criteria.barcode));
     }
     if (!criteria.lastName.isEmpty()) {
-        conditions << QStringLiteral(
-            "upper(lastname) LIKE upper(cast(:LASTNAME as varchar(254))) ESCAPE '\\'");
-        q.params.insert(QStringLiteral("LASTNAME"),
-                        QStringLiteral("%") + escapeLike(criteria.lastName) + QStringLiteral("%"));
+        conditions << QStringLiteral("upper(lastname) LIKE upper(%1) ESCAPE '\\'")
+                          .arg(searchParam(QStringLiteral("LASTNAME")));
+        q.params.insert(QStringLiteral("LASTNAME"), containsValue(criteria.lastName));
     }
     if (!criteria.firstName.isEmpty()) {
-        conditions << QStringLiteral(
-            "upper(Firstname) LIKE upper(cast(:FIRSTNAME as varchar(254))) ESCAPE '\\'");
-        q.params.insert(QStringLiteral("FIRSTNAME"),
-                        QStringLiteral("%") + escapeLike(criteria.firstName) + QStringLiteral("%"));
+        conditions << QStringLiteral("upper(Firstname) LIKE upper(%1) ESCAPE '\\'")
+                          .arg(searchParam(QStringLiteral("FIRSTNAME")));
+        q.params.insert(QStringLiteral("FIRSTNAME"), containsValue(criteria.firstName));
     }
     if (!criteria.email.isEmpty()) {
-        conditions << QStringLiteral("upper(EMail)=upper(cast(:EMAIL as varchar(254)))");
-        q.params.insert(QStringLiteral("EMAIL"), criteria.email);
+        conditions << QStringLiteral("upper(EMail)=upper(%1)").arg(searchParam(QStringLiteral("EMAIL")));
+        q.params.insert(QStringLiteral("EMAIL"), searchValue(criteria.email));
     }
     if (conditions.isEmpty()) conditions << QStringLiteral("1=1");
     q.sql = QStringLiteral(

@@ -86,6 +86,8 @@ void TestLending::searchValues_data()
     QTest::addColumn<int>("id");
     QTest::newRow("typed text") << QString() << false << 0 << "hexe "
                                 << "HEXE" << -1;
+    QTest::newRow("sharp s as the engine upper-cases it")
+        << QString() << false << 0 << QStringLiteral("straße") << QStringLiteral("STRAßE") << -1;
     QTest::newRow("direct by id") << "ID" << true << 42 << QString() << Lending::kIdSearchKey << 42;
     QTest::newRow("id typed") << "ID" << false << 0 << "17" << Lending::kIdSearchKey << 17;
     QTest::newRow("id mode, no number") << "ID" << false << 0 << "abc" << Lending::kIdSearchKey << -1;

@@ -243,7 +243,7 @@ private Q_SLOTS:
         Library lib;
         lib.addReader("Admin", "Admin", "geheim", SuperAdmin);
         lib.setDirectoryGroup(Lehrer, "lehrer");
-        lib.setDirectoryGroup(Bibliothekar, "BUECHEREI");
+        lib.setDirectoryGroup(Bibliothekar, "BUECHEREI-TEAM");
         lib.setDirectoryGroup(Schueler, "schueler"); // not among the account's groups
         lib.open();
         FixedOsAccount os;
@@ -251,6 +251,55 @@ private Q_SLOTS:
         os.groups = "Lehrer,Buecherei-Team";
         QVERIFY(CheckWindowsLogin(*lib.dm, os));
         QCOMPARE(rightsOf(*lib.dm), QStringLiteral("read write rental edit admin"));
+    }
+
+    // A directory group is one whole name of the account's list, in any case.
+    void directoryGroupMatch_data()
+    {
+        QTest::addColumn<QString>("adGroup");
+        QTest::addColumn<QString>("osGroups");
+        QTest::addColumn<bool>("recognised");
+        QTest::newRow("name inside another group's name") << "admin"
+                                                          << "nichtadmin-gaeste" << false;
+        QTest::newRow("inside a later group's name") << "admin"
+                                                     << "users,nichtadmin-gaeste" << false;
+        QTest::newRow("beginning of a group's name") << "admin"
+                                                     << "admins,users" << false;
+        QTest::newRow("beginning of the list") << "lehrer"
+                                               << "lehrer-team,users" << false;
+        QTest::newRow("longer than every group") << "lehrer-team"
+                                                 << "lehrer" << false;
+        QTest::newRow("across a comma") << "lehrer,users"
+                                        << "lehrer,users" << false;
+        QTest::newRow("no groups at all") << "lehrer"
+                                          << "" << false;
+        QTest::newRow("whole name, other case")
+            << "lehrer" << QStringLiteral("Lehrer,Domänen-Benutzer") << true;
+        QTest::newRow("second name, umlauts in another case")
+            << QStringLiteral("domänen-benutzer") << QStringLiteral("Lehrer,DOMÄNEN-BENUTZER") << true;
+        QTest::newRow("name with a blank")
+            << QStringLiteral("Domänen Benutzer") << QStringLiteral("users,Domänen Benutzer") << true;
+        QTest::newRow("blank after the comma") << "Lehrer"
+                                               << "users, lehrer" << true;
+        QTest::newRow("the only group") << "admin"
+                                        << "Admin" << true;
+    }
+    void directoryGroupMatch()
+    {
+        QFETCH(QString, adGroup);
+        QFETCH(QString, osGroups);
+        QFETCH(bool, recognised);
+        Library lib;
+        lib.addReader("Admin", "Admin", "geheim", SuperAdmin);
+        lib.setDirectoryGroup(Lehrer, adGroup);
+        lib.open();
+        setNoRights(*lib.dm);
+        FixedOsAccount os;
+        os.user = "mmuster";
+        os.groups = osGroups;
+        QCOMPARE(CheckWindowsLogin(*lib.dm, os), recognised);
+        QCOMPARE(rightsOf(*lib.dm), recognised ? kLehrer : QString());
+        QCOMPARE(isInDirectoryGroup(osGroups, adGroup), recognised);
     }
 
     void schemaWithoutDirectoryGroupsIsUpdated()
