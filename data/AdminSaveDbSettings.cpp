@@ -9,7 +9,6 @@
 #include "platform/RegistryStore.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QTextStream>
 
 namespace {
@@ -54,9 +53,7 @@ int main(int argc, char** argv)
     if (!reg.createKey(key) || !writeProfileValues(reg, key, values))
         return fail(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.")
                         .arg(RegistryStore::filePath(RegistryStore::Scope::Machine)));
-    // Every user of the computer reads the machine-wide profiles.
-    const QString file = RegistryStore::filePath(RegistryStore::Scope::Machine);
-    QFile::setPermissions(file, QFile::permissions(file) | QFile::ReadOwner | QFile::WriteOwner |
-                                    QFile::ReadGroup | QFile::ReadOther);
+    // The file keeps its mode and group (RegistryStore): it holds passwords,
+    // so it is never opened to every local user here.
     return 0;
 }

@@ -1,10 +1,22 @@
 #include "platform/FbService.h"
 #include "platform/FbStatus.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QHostInfo>
 #include <QList>
 #include <QPair>
+#include <QRegularExpression>
 #include <firebird/Interface.h>
 #include <ibase.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Firebird;
 using FbStatus::master;
@@ -91,6 +103,96 @@ constexpr long kValidationSummary = 335740952;
 const char* const kBackupDone = "closing file, committing, and finishing";
 const char* const kRestoreDone = "finishing, closing, and going home";
 
+// The largest piece of the backup handed to the service per query (the send
+// buffer's length is 16 bits).
+constexpr qint64 kStdinChunk = 32768;
+
+// Backups hold reader data and password digests: owner only.
+constexpr mode_t kBackupMode = S_IRUSR | S_IWUSR;
+
+bool isLocalHost(const QString& host)
+{
+    const QString h = host.trimmed();
+    return h.isEmpty() || h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ||
+           h == QLatin1String("127.0.0.1") || h == QLatin1String("::1") ||
+           h.compare(QHostInfo::localHostName(), Qt::CaseInsensitive) == 0;
+}
+
+QString systemError(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Which tables the restore protocol says it filled, and with how many rows.
+class RestoreCount
+{
+public:
+    void take(const QString& line)
+    {
+        static const QRegularExpression table(
+            QStringLiteral("^(?:gbak:)?\\s*restoring data for table (.+?)\\s*$"));
+        static const QRegularExpression rows(QStringLiteral("^(?:gbak:)?\\s*(\\d+) records restored\\s*$"));
+        if (const auto m = table.match(line); m.hasMatch()) {
+            m_current = m.captured(1);
+            m_rows.insert(m_current, 0);
+        } else if (const auto m = rows.match(line); m.hasMatch() && !m_current.isEmpty()) {
+            m_rows.insert(m_current, m.captured(1).toLongLong());
+            m_current.clear();
+        }
+    }
+    const QHash<QString, qint64>& rows() const { return m_rows; }
+
+private:
+    QString m_current;
+    QHash<QString, qint64> m_rows;
+};
+
+QString quotedName(QString name)
+{
+    name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// A free name next to the target, on the same file system so that the swap is
+// a rename.
+QString sideFile(const QString& database)
+{
+    const QFileInfo fi(database);
+    for (int i = 0;; ++i) {
+        const QString name =
+            fi.absolutePath() +
+            QStringLiteral("/.%1.wiederherstellung-%2-%3").arg(fi.fileName()).arg(::getpid()).arg(i);
+        if (!QFileInfo::exists(name)) return name;
+    }
+}
+
+// Drops a database the service created on a server (its files are out of reach
+// here). Quiet: it is the clean-up after a failure that is already reported.
+void dropQuietly(const ConnectParams& params)
+{
+    Status st;
+    IXpbBuilder* dpb = nullptr;
+    IProvider* provider = master()->getDispatcher();
+    try {
+        dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+        dpb->insertString(&st, isc_dpb_user_name, params.user.toUtf8().constData());
+        if (!params.password.isEmpty())
+            dpb->insertString(&st, isc_dpb_password, params.password.toUtf8().constData());
+        dpb->insertTag(&st, isc_dpb_utf8_filename);
+        const QByteArray cs = params.connectionString().toUtf8();
+        IAttachment* att =
+            provider->attachDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        try {
+            att->dropDatabase(&st);
+        } catch (const FbException&) {
+            att->release();
+        }
+    } catch (const FbException&) {
+    }
+    if (dpb) dpb->dispose();
+    provider->release();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- ServiceParams
@@ -125,6 +227,9 @@ struct FbService::Spb
     bool verbose = false;
     // A line that must come for the run to count as complete.
     const char* doneLine = nullptr;
+    // Fed to the service as its standard input ("stdin" as the backup file).
+    QIODevice* input = nullptr;
+    QString doneFile; // the file named when the run breaks off
 };
 
 FbService::FbService(const ServiceParams& params) : m_params(params)
@@ -159,14 +264,31 @@ void FbService::run(const Spb& start, const LineCallback& onLine)
         }
 
         // One line per query; the time-out lets the idle hook run while the
-        // engine works on a big table without saying anything.
-        const unsigned char send[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
-        const unsigned char receive[] = {isc_info_svc_line};
+        // engine works on a big table without saying anything. A service that
+        // reads its input asks for the next piece in the answer; an empty
+        // piece is the end of the input, which gbak reports as an error when
+        // it expected more (it never asks a terminal for another volume).
+        const unsigned char timeout[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
+        const unsigned char lineOnly[] = {isc_info_svc_line};
+        const unsigned char lineAndInput[] = {isc_info_svc_line, isc_info_svc_stdin};
+        const unsigned char* receive = start.input ? lineAndInput : lineOnly;
+        const unsigned receiveLength = start.input ? sizeof lineAndInput : sizeof lineOnly;
         unsigned char buf[16384];
         QByteArray partial;
+        qint64 requested = 0;
         for (;;) {
             if (m_idle) m_idle();
-            svc->query(&st, sizeof send, send, sizeof receive, receive, sizeof buf, buf);
+            QByteArray send(reinterpret_cast<const char*>(timeout), sizeof timeout);
+            if (requested > 0) {
+                const QByteArray piece = start.input->read(qMin(requested, kStdinChunk));
+                send.append(char(isc_info_svc_line));
+                send.append(char(piece.size() & 0xff));
+                send.append(char((piece.size() >> 8) & 0xff));
+                send.append(piece);
+                requested = 0;
+            }
+            svc->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char*>(send.constData()),
+                       receiveLength, receive, sizeof buf, buf);
             bool more = false;
             const unsigned char* p = buf;
             const unsigned char* const end = buf + sizeof buf;
@@ -185,6 +307,11 @@ void FbService::run(const Spb& start, const LineCallback& onLine)
                         emitLine(outputLine(partial));
                         partial.clear();
                     }
+                } else if (item == isc_info_svc_stdin) {
+                    if (p + 4 > end) break;
+                    requested = isc_vax_integer(reinterpret_cast<const char*>(p), 4);
+                    p += 4;
+                    if (requested > 0) more = true;
                 } else if (item == isc_info_truncated || item == isc_info_svc_timeout ||
                            item == isc_info_data_not_ready) {
                     more = true;
@@ -209,7 +336,9 @@ void FbService::run(const Spb& start, const LineCallback& onLine)
         throw err;
     }
     if (!done) {
-        const QString file = start.strings.value(start.action == isc_action_svc_backup ? 1 : 0).second;
+        const QString file = start.input
+                                 ? start.doneFile
+                                 : start.strings.value(start.action == isc_action_svc_backup ? 1 : 0).second;
         if (start.action == isc_action_svc_restore)
             throw DbError(
                 QStringLiteral("Die Wiederherstellung aus \"%1\" brach vorzeitig ab: die Datensicherung ist "
@@ -227,20 +356,240 @@ void FbService::backup(const QString& database, const QString& backupFile, const
     s.strings = {{isc_spb_dbname, database}, {isc_spb_bkp_file, backupFile}};
     s.verbose = true;
     s.doneLine = kBackupDone;
-    run(s, onLine);
+    const QByteArray name = QFile::encodeName(backupFile);
+    const bool embedded = m_params.hostname.trimmed().isEmpty();
+    bool created = false;
+    if (embedded) {
+        // gbak truncates an existing file and keeps its mode: the file is
+        // there with the owner's rights only before the first byte is written.
+        created = !QFileInfo::exists(backupFile);
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, kBackupMode);
+        if (fd >= 0) {
+            ::fchmod(fd, kBackupMode);
+            ::close(fd);
+        } else {
+            created = false; // gbak says what is wrong with the path
+        }
+    }
+    try {
+        run(s, onLine);
+    } catch (...) {
+        if (created) QFile::remove(backupFile);
+        throw;
+    }
+    // A server writes the file as its own user with its own umask; where the
+    // file lies on this machine and belongs to us, it is closed here too.
+    if (embedded || isLocalHost(m_params.hostname)) ::chmod(name.constData(), kBackupMode);
 }
 
 void FbService::restore(const QString& backupFile, const QString& database, bool replace,
                         const LineCallback& onLine)
 {
-    Spb s;
-    s.action = isc_action_svc_restore;
-    s.strings = {{isc_spb_bkp_file, backupFile}, {isc_spb_dbname, database}};
-    s.options = replace ? isc_spb_res_replace : isc_spb_res_create;
-    s.hasOptions = true;
-    s.verbose = true;
-    s.doneLine = kRestoreDone;
-    run(s, onLine);
+    if (!m_params.hostname.trimmed().isEmpty()) {
+        restoreOnServer(backupFile, database, replace, onLine);
+        return;
+    }
+    const auto failed = [&](const DbError& e) {
+        return DbError(
+            QStringLiteral("Die Wiederherstellung aus \"%1\" ist fehlgeschlagen. Die Datenbank \"%2\" "
+                           "ist unverändert.\n\nMeldung der Datenbank:\n%3")
+                .arg(backupFile, database, e.message()),
+            e.gdsCode(), e.sqlCode(), e.sqlState(), e.codes());
+    };
+    if (!replace && QFileInfo::exists(database))
+        throw failed(DbError(QStringLiteral("Die Datenbank \"%1\" gibt es bereits.").arg(database),
+                             isc_gbak_db_exists, 0, {}, {isc_gbak_db_exists}));
+    QFile input(backupFile);
+    if (!input.open(QIODevice::ReadOnly))
+        throw failed(DbError(QStringLiteral("Die Datensicherung \"%1\" kann nicht gelesen werden: %2")
+                                 .arg(backupFile, input.errorString()),
+                             isc_gbak_open_bkup_error, 0, {}, {isc_gbak_open_bkup_error}));
+
+    // Restored beside the target, checked, then renamed over it: the old
+    // database stays as it is until the new one is known to be complete.
+    const QString side = sideFile(database);
+    try {
+        Spb s;
+        s.action = isc_action_svc_restore;
+        s.strings = {{isc_spb_bkp_file, QStringLiteral("stdin")}, {isc_spb_dbname, side}};
+        s.options = isc_spb_res_create;
+        s.hasOptions = true;
+        s.verbose = true;
+        s.doneLine = kRestoreDone;
+        s.input = &input;
+        s.doneFile = backupFile;
+        RestoreCount count;
+        run(s, [&](const QString& line) {
+            count.take(line);
+            if (onLine) onLine(line);
+        });
+        checkRestored(side, count.rows());
+        const QByteArray target = QFile::encodeName(database);
+        struct stat old;
+        if (::stat(target.constData(), &old) == 0) {
+            ensureUnused(database);
+            ::chmod(QFile::encodeName(side).constData(), old.st_mode & 07777);
+        }
+        if (::rename(QFile::encodeName(side).constData(), target.constData()) != 0)
+            throw DbError(
+                QStringLiteral("Die wiederhergestellte Datenbank kann nicht nach \"%1\" gebracht werden: %2")
+                    .arg(database, systemError(errno)));
+    } catch (const DbError& e) {
+        QFile::remove(side);
+        throw failed(e);
+    }
+}
+
+void FbService::restoreOnServer(const QString& backupFile, const QString& database, bool replace,
+                                const LineCallback& onLine)
+{
+    const auto failed = [&](const DbError& e, const QString& state) {
+        return DbError(QStringLiteral("Die Wiederherstellung aus \"%1\" ist fehlgeschlagen. %2\n\n"
+                                      "Meldung der Datenbank:\n%3")
+                           .arg(backupFile, state, e.message()),
+                       e.gdsCode(), e.sqlCode(), e.sqlState(), e.codes());
+    };
+    const QString unchanged = QStringLiteral("Die Datenbank \"%1\" ist unverändert.").arg(database);
+    ConnectParams target;
+    target.hostname = m_params.hostname;
+    target.port = m_params.port;
+    target.database = database;
+    target.user = m_params.user;
+    target.password = m_params.password;
+
+    // Where the target lies on the server: its path, or what an alias stands for.
+    QString path = database;
+    if (!database.contains(QLatin1Char('/')) && !database.contains(QLatin1Char('\\'))) {
+        try {
+            Connection conn;
+            conn.open(target);
+            path = conn.scalar(QStringLiteral("select mon$database_name from mon$database"))
+                       .toString()
+                       .trimmed();
+        } catch (const DbError& e) {
+            throw failed(e, unchanged);
+        }
+    }
+    const QChar sep = path.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
+    const int cut = path.lastIndexOf(sep);
+    ConnectParams side = target;
+    side.database =
+        path.left(cut + 1) + QLatin1Char('.') + path.mid(cut + 1) +
+        QStringLiteral(".wiederherstellung-%1-%2").arg(::getpid()).arg(QDateTime::currentMSecsSinceEpoch());
+
+    // A backup file this process can read is handed to the service itself,
+    // so that a file that breaks off ends the restore with an error.
+    QFile input(backupFile);
+    const bool stream = isLocalHost(m_params.hostname) && input.open(QIODevice::ReadOnly);
+    const auto restoreInto = [&](const QString& db, bool replaceIt, const LineCallback& lines) {
+        if (stream) input.seek(0);
+        Spb s;
+        s.action = isc_action_svc_restore;
+        s.strings = {{isc_spb_bkp_file, stream ? QStringLiteral("stdin") : backupFile}, {isc_spb_dbname, db}};
+        s.options = replaceIt ? isc_spb_res_replace : isc_spb_res_create;
+        s.hasOptions = true;
+        s.verbose = true;
+        s.doneLine = kRestoreDone;
+        s.input = stream ? &input : nullptr;
+        s.doneFile = backupFile;
+        run(s, lines);
+    };
+
+    // First beside the target, checked; a server's file cannot be renamed from
+    // here, so the checked backup is then restored over the target, which the
+    // engine drops only once the backup opens.
+    try {
+        RestoreCount count;
+        restoreInto(side.database, false, [&](const QString& line) {
+            count.take(line);
+            if (onLine) onLine(line);
+        });
+        checkRestored(side.database, count.rows());
+    } catch (const DbError& e) {
+        dropQuietly(side);
+        throw failed(e, unchanged);
+    }
+    try {
+        if (!replace) {
+            bool exists = true;
+            try {
+                Connection probe;
+                probe.open(target);
+            } catch (const DbError& e) {
+                exists = e.hasCode(isc_instance_conflict) || e.isLockConflict();
+            }
+            if (exists)
+                throw DbError(QStringLiteral("Die Datenbank \"%1\" gibt es bereits.").arg(database),
+                              isc_gbak_db_exists, 0, {}, {isc_gbak_db_exists});
+        } else {
+            ensureUnused(database);
+        }
+    } catch (const DbError& e) {
+        dropQuietly(side);
+        throw failed(e, unchanged);
+    }
+    try {
+        restoreInto(database, replace, {});
+    } catch (const DbError& e) {
+        throw failed(e, QStringLiteral("Eine geprüfte Wiederherstellung liegt auf dem Server in \"%1\".")
+                            .arg(side.database));
+    }
+    dropQuietly(side);
+}
+
+void FbService::checkRestored(const QString& database, const QHash<QString, qint64>& rows) const
+{
+    ConnectParams p;
+    p.hostname = m_params.hostname;
+    p.port = m_params.port;
+    p.database = database;
+    p.user = m_params.user;
+    p.password = m_params.password;
+    Connection conn;
+    conn.open(p);
+    if (rows.isEmpty() && conn.scalar(QStringLiteral("select count(*) from rdb$relations "
+                                                     "where coalesce(rdb$system_flag, 0) = 0"))
+                                  .toLongLong() > 0)
+        throw DbError(QStringLiteral("Die Wiederherstellung hat keine Daten zurückgelesen."));
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        const qint64 found =
+            conn.scalar(QStringLiteral("select count(*) from %1").arg(quotedName(it.key()))).toLongLong();
+        if (found != it.value())
+            throw DbError(QStringLiteral("Die Tabelle %1 hat nach der Wiederherstellung %2 statt %3 Zeilen.")
+                              .arg(it.key())
+                              .arg(found)
+                              .arg(it.value()));
+    }
+}
+
+void FbService::ensureUnused(const QString& database) const
+{
+    ConnectParams p;
+    p.hostname = m_params.hostname;
+    p.port = m_params.port;
+    p.database = database;
+    p.user = m_params.user;
+    p.password = m_params.password;
+    const QString inUse = QStringLiteral("Die Datenbank \"%1\" ist noch geöffnet. Bitte beenden Sie alle "
+                                         "Verbindungen zu ihr vor der Wiederherstellung.")
+                              .arg(database);
+    Connection conn;
+    try {
+        conn.open(p);
+    } catch (const DbError& e) {
+        // Another process holds it; anything else (a damaged file, no
+        // database at all) is what the restore is there to replace.
+        if (e.hasCode(isc_instance_conflict) || e.isLockConflict())
+            throw DbError(inUse + QStringLiteral("\n\n") + e.message(), isc_obj_in_use, 0, {},
+                          QList<long>{isc_obj_in_use} + e.codes());
+        return;
+    }
+    const qint64 others = conn.scalar(QStringLiteral("select count(*) from mon$attachments "
+                                                     "where mon$attachment_id <> current_connection "
+                                                     "and mon$system_flag = 0"))
+                              .toLongLong();
+    conn.close();
+    if (others > 0) throw DbError(inUse, isc_obj_in_use, 0, {}, {isc_obj_in_use});
 }
 
 void FbService::repair(const QString& database, const LineCallback& onLine)

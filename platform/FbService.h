@@ -3,6 +3,7 @@
 #include "platform/Connection.h"
 #include "platform/DbError.h"
 
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -33,17 +34,21 @@ struct ServiceParams
 // What the engine does with open connections (Firebird 3, embedded):
 // - backup, online validation and sweep run while a Connection of this process
 //   is attached to the database;
-// - restore with replace fails with "could not drop database ... (database
-//   might be in use)" and repair with "secondary server attachments cannot
-//   validate databases" while any Connection is attached: close it first;
+// - restore with replace is refused (isc_obj_in_use) and repair fails with
+//   "secondary server attachments cannot validate databases" while any
+//   Connection is attached: close it first;
 // - a database held open by another process is refused to every service
 //   ("Database already opened with engine instance, incompatible with
 //   current"), as it is refused to a second Connection.
 //
-// A restore from a truncated backup file makes gbak ask for the next volume on
-// the process's terminal (/dev/tty, else stdin). Without one it gives up and
-// the engine reports success; restore() notices the missing end of the
-// protocol and throws. A program started from a terminal waits for input there.
+// Backup files hold reader data and password digests: on the embedded engine
+// they are written with the owner's rights only (0600). A server writes them
+// as its own user with its own umask; they are closed the same way when they
+// lie on this machine, else the server's backup folder must guard them.
+//
+// A restore reads the backup through the service's input (on a server when the
+// file is readable here), so a file that breaks off ends it with the engine's
+// error; it never waits for a terminal to name the next volume.
 class FbService
 {
 public:
@@ -57,10 +62,16 @@ public:
 
     // Verbose gbak backup into backupFile (replaced when it exists).
     void backup(const QString& database, const QString& backupFile, const LineCallback& onLine = {});
-    // Verbose restore. Without replace an existing database file is an error.
-    // With replace the old database is dropped as soon as the backup file
-    // opens, before its content is checked: a file that is no backup, or one
-    // that breaks off, leaves no database or an incomplete one (keep a copy).
+    // Verbose restore into a new database beside the target, checked (the
+    // protocol ends as a complete run does, the new database opens and each
+    // table has the rows the protocol counted) and only then put in the
+    // target's place: renamed over it on the embedded engine (the file keeps
+    // the old one's mode); on a server, where files cannot be renamed from
+    // here, the checked backup is restored over the target. Without replace
+    // an existing database is an error; with replace a target that is still
+    // in use is refused. On failure the new database is removed, the target
+    // is untouched, and the DbError's text says so in German with the
+    // engine's text below it.
     void restore(const QString& backupFile, const QString& database, bool replace,
                  const LineCallback& onLine = {});
     // Validates the whole database (records and pages) and mends what it finds
@@ -80,6 +91,12 @@ public:
 private:
     struct Spb;
     void run(const Spb& start, const LineCallback& onLine);
+    void restoreOnServer(const QString& backupFile, const QString& database, bool replace,
+                         const LineCallback& onLine);
+    // Throws when the restored database does not open or lacks rows.
+    void checkRestored(const QString& database, const QHash<QString, qint64>& rows) const;
+    // Throws when another connection still uses the database.
+    void ensureUnused(const QString& database) const;
 
     ServiceParams m_params;
     std::function<void()> m_idle;

@@ -6,6 +6,8 @@
 #include <QHash>
 #include <QStandardPaths>
 
+#include <grp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +62,39 @@ QHash<QString, FileStamp>& brokenFiles()
 {
     static QHash<QString, FileStamp> files;
     return files;
+}
+
+// The machine file holds the engine's and the mail server's passwords. QSettings
+// writes a new file and renames it over the old one, which loses the group and
+// may widen the mode: what the file had is put back after every write, and a
+// new file gets 0640 and the library's group.
+struct FileAccess
+{
+    bool exists = false;
+    mode_t mode = 0;
+    gid_t group = 0;
+};
+
+FileAccess accessOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {true, mode_t(st.st_mode & 07777), st.st_gid};
+}
+
+void restoreAccess(const QString& path, const FileAccess& before)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (before.exists) {
+        // Failing chown (not root, not a member) leaves the group the writer has.
+        [[maybe_unused]] const int changed = ::chown(name.constData(), uid_t(-1), before.group);
+        ::chmod(name.constData(), before.mode);
+        return;
+    }
+    const QByteArray groupName = RegistryStore::machineGroup().toLocal8Bit();
+    if (const struct group* g = ::getgrnam(groupName.constData())) [[maybe_unused]]
+        const int changed = ::chown(name.constData(), uid_t(-1), g->gr_gid);
+    ::chmod(name.constData(), S_IRUSR | S_IWUSR | S_IRGRP);
 }
 
 } // namespace
@@ -256,6 +291,17 @@ bool RegistryStore::deleteValue(const QString& key, const QString& name)
 
 bool RegistryStore::sync()
 {
+    if (m_scope != Scope::Machine) {
+        m_settings->sync();
+        return m_settings->status() == QSettings::NoError;
+    }
+    const QString path = m_settings->fileName();
+    const FileAccess before = accessOf(path);
+    // Nobody but the owner sees the new file before its mode is put back.
+    const mode_t oldMask = ::umask(S_IRWXG | S_IRWXO);
     m_settings->sync();
-    return m_settings->status() == QSettings::NoError;
+    ::umask(oldMask);
+    const bool ok = m_settings->status() == QSettings::NoError;
+    if (ok && QFileInfo::exists(path)) restoreAccess(path, before);
+    return ok;
 }

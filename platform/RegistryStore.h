@@ -7,7 +7,8 @@
 #include <memory>
 
 // The registry "Software\Orvik\Tamlo\" kept in INI files: a machine scope
-// (readable by all, writable by the administrator) and a user scope. Keys are
+// (readable by the library's group, writable by the administrator) and a user
+// scope. Keys are
 // paths with "\" or "/" ("Software\Orvik\Tamlo\Profil1"); values live in the
 // key's group. The folders come from TAMLO_CONFIG_DIR when set (tests: the
 // machine file is $TAMLO_CONFIG_DIR/machine/tamlo.ini, the user file
@@ -22,6 +23,11 @@ public:
 
     static QString baseKey() { return QStringLiteral("Software/Orvik/Tamlo"); }
     static QString filePath(Scope scope);
+    // The group of the library's users, who may read the machine file (it
+    // holds passwords): a new machine file is created 0640 with this group
+    // when it exists, else with the writer's group; an existing file keeps
+    // its mode and group through every write.
+    static QString machineGroup() { return QStringLiteral("tamlo"); }
 
     Scope scope() const { return m_scope; }
     QString rootName() const; // "HKEY_LOCAL_MACHINE" / "HKEY_CURRENT_USER"
@@ -31,8 +37,8 @@ public:
     bool isWritable() const;
 
     bool keyExists(const QString& key) const;
-    bool createKey(const QString& key);          // false when not writable
-    bool deleteKey(const QString& key);          // with all sub-keys and values
+    bool createKey(const QString& key); // false when not writable
+    bool deleteKey(const QString& key); // with all sub-keys and values
     QStringList subKeys(const QString& key) const;
     bool valueExists(const QString& key, const QString& name) const;
     QVariant value(const QString& key, const QString& name, const QVariant& def = {}) const;

@@ -16,6 +16,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +52,27 @@ QString userFile()
 QString machineFile()
 {
     return RegistryStore::filePath(RegistryStore::Scope::Machine);
+}
+
+struct FileAccess
+{
+    int mode = -1; // permission bits, -1 when the file is missing
+    gid_t group = 0;
+};
+
+FileAccess accessOf(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+    return {int(st.st_mode & 07777), st.st_gid};
+}
+
+// The group a new machine file gets: the library's group, else the writer's.
+gid_t newMachineFileGroup()
+{
+    const QByteArray name = RegistryStore::machineGroup().toLocal8Bit();
+    const struct group* g = ::getgrnam(name.constData());
+    return g ? g->gr_gid : ::getegid();
 }
 
 // A port on 127.0.0.1 that nobody listens on.
@@ -166,6 +190,49 @@ private Q_SLOTS:
         QVERIFY(!reg.writeString(QStringLiteral("Software/Orvik/Tamlo"), QStringLiteral("x"),
                                  QStringLiteral("1")));
         QVERIFY(QFileInfo(userFile()).isDir());
+    }
+
+    // The machine file holds passwords: a write keeps its mode and group, a
+    // new file is readable by the owner and the library's group only.
+    void machineFileKeepsItsAccess_data()
+    {
+        QTest::addColumn<int>("mode"); // -1: no file yet
+        QTest::addColumn<bool>("otherGroup");
+        QTest::addColumn<int>("expectedMode");
+        QTest::newRow("new file") << -1 << false << 0640;
+        QTest::newRow("0600 stays") << 0600 << false << 0600;
+        QTest::newRow("0640 stays") << 0640 << false << 0640;
+        QTest::newRow("0660 with its group") << 0660 << true << 0660;
+    }
+
+    void machineFileKeepsItsAccess()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, otherGroup);
+        QFETCH(int, expectedMode);
+        // Any group will do for root; others can only hand a file to their own groups.
+        gid_t group = ::getegid();
+        if (otherGroup) {
+            if (::geteuid() != 0) QSKIP("only root can give the file a group of its choice");
+            group = 4242;
+        }
+        if (mode >= 0) {
+            writeFile(machineFile(), "[Software\\Orvik\\Tamlo]\nAdminUser=SYSDBA\n");
+            QCOMPARE(::chown(QFile::encodeName(machineFile()).constData(), uid_t(-1), group), 0);
+            QCOMPARE(::chmod(QFile::encodeName(machineFile()).constData(), mode_t(mode)), 0);
+        } else {
+            group = newMachineFileGroup();
+        }
+        RegistryStore reg(RegistryStore::Scope::Machine);
+        QVERIFY(reg.writeString(QStringLiteral("Software/Orvik/Tamlo"), QStringLiteral("AdminPassword"),
+                                QStringLiteral("geheim")));
+        QVERIFY(reg.createKey(QStringLiteral("Software/Orvik/Tamlo/Neu")));
+        const FileAccess after = accessOf(machineFile());
+        QCOMPARE(after.mode, expectedMode);
+        QCOMPARE(after.group, group);
+        QCOMPARE(RegistryStore(RegistryStore::Scope::Machine)
+                     .readString(QStringLiteral("Software/Orvik/Tamlo"), QStringLiteral("AdminPassword")),
+                 QStringLiteral("geheim"));
     }
 
     void pathsFollowTheEnvironment()
@@ -674,6 +741,14 @@ private Q_SLOTS:
         QCOMPARE(data.Port, 3051);
         QVERIFY(RegistryStore(RegistryStore::Scope::Machine)
                     .readBool(QStringLiteral("Software/Orvik/Tamlo/Schüler"), QStringLiteral("useICS")));
+        // Created for the owner and the library's group, kept as the
+        // administrator set it on the next save.
+        QCOMPARE(accessOf(machineFile()).mode, 0640);
+        QCOMPARE(accessOf(machineFile()).group, newMachineFileGroup());
+        QVERIFY(QFile::setPermissions(machineFile(), QFile::ReadOwner | QFile::WriteOwner));
+        v.alias = QStringLiteral("bib2");
+        QCOMPARE(run(QStringLiteral("Software\\Orvik\\Tamlo\\")), 0);
+        QCOMPARE(accessOf(machineFile()).mode, 0600);
     }
 
     void adminSettingsPreferTheMachineScope()

@@ -2,13 +2,16 @@
 #include "platform/FbService.h"
 #include "support/TestDatabase.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-#include <fcntl.h>
 #include <ibase.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Backup, restore, validation and repair through the service manager, on the
@@ -71,20 +74,66 @@ class TestFbService : public QObject
         return [&into](const QString& line) { into << line; };
     }
 
-    // gbak asks /dev/tty (else stdin) for the next volume of a truncated backup:
-    // make sure there is nobody to answer, so the restore ends at once.
-    static bool withoutTerminal()
+    static QByteArray checksum(const QString& path)
     {
-        setsid(); // fails harmlessly when this process leads its group
-        const int tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY);
-        if (tty >= 0) {
-            ::close(tty);
-            return false;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(&f);
+        return h.result();
+    }
+
+    static int modeOf(const QString& path)
+    {
+        struct stat st;
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+    }
+
+    static QStringList filesIn(const QString& dir)
+    {
+        return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    // A backup of the library with 40 books, then cut as a row asks.
+    enum class Damage
+    {
+        None,
+        Truncated,
+        Random,
+        Empty
+    };
+
+    void makeBackup(const QString& dir, const QString& fbk, Damage damage)
+    {
+        const QString db = dir + QStringLiteral("/quelle.fdb");
+        QVERIFY(copyLibrary(db));
+        {
+            Connection conn;
+            conn.open(embedded(db));
+            addBooks(conn, 4, 40);
         }
-        const int null = ::open("/dev/null", O_RDONLY);
-        dup2(null, STDIN_FILENO);
-        ::close(null);
-        return true;
+        FbService(ServiceParams{}).backup(db, fbk);
+        QVERIFY(QFile::remove(db));
+        QFile f(fbk);
+        switch (damage) {
+        case Damage::None:
+            break;
+        case Damage::Truncated:
+            QVERIFY(f.resize(f.size() / 2));
+            break;
+        case Damage::Random: {
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QByteArray bytes(200000, '\0');
+            QRandomGenerator gen(4711);
+            for (char& c : bytes)
+                c = char(gen.generate());
+            f.write(bytes);
+            break;
+        }
+        case Damage::Empty:
+            QVERIFY(f.resize(0));
+            break;
+        }
     }
 
     enum Op
@@ -140,7 +189,7 @@ private Q_SLOTS:
 
         QStringList restoreLines;
         svc.restore(fbk, restored, false, collect(restoreLines));
-        QVERIFY2(!restoreLines.filter(restored).isEmpty(), qPrintable(restoreLines.join('\n')));
+        QVERIFY2(!restoreLines.filter(dir).isEmpty(), qPrintable(restoreLines.join('\n')));
         checkLibrary(embedded(restored), 2);
     }
 
@@ -178,8 +227,7 @@ private Q_SLOTS:
         QTest::newRow("backup") << int(Backup) << 0LL;
         QTest::newRow("online validation") << int(Validate) << 0LL;
         QTest::newRow("sweep") << int(Sweep) << 0LL;
-        QTest::newRow("restore with replace")
-            << int(RestoreReplace) << 336330985LL; // could not drop database
+        QTest::newRow("restore with replace") << int(RestoreReplace) << qlonglong(isc_obj_in_use);
         QTest::newRow("repair") << int(Repair) << qlonglong(isc_cant_validate);
     }
 
@@ -372,36 +420,149 @@ private Q_SLOTS:
             QVERIFY2(e.hasCode(long(code)), qPrintable(e.message()));
             QVERIFY2(e.message().contains(text), qPrintable(e.message()));
         }
-        // None of these failures touched the library (not even the replacing
-        // restore: the engine drops the old database only once the file opens).
+        // None of these failures touched the library.
         checkLibrary(embedded(library));
     }
 
-    void truncatedBackupIsNoSuccess()
+    // A backup that is cut off, random bytes or empty never replaces the
+    // library, nor leaves a database (or any other file) behind.
+    void badBackupLeavesTheLibraryAlone_data()
     {
-        if (!withoutTerminal()) QSKIP("this process has a terminal that gbak would ask for the next volume");
+        QTest::addColumn<int>("damage");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<qlonglong>("code");
+        const struct
+        {
+            const char* name;
+            Damage damage;
+            long code;
+        } kinds[] = {{"truncated", Damage::Truncated, isc_gbak_read_error},
+                     {"random bytes", Damage::Random, isc_gbak_missing_bkup_desc},
+                     {"empty file", Damage::Empty, isc_gbak_missing_bkup_desc}};
+        for (const auto& k : kinds) {
+            QTest::addRow("%s over the library", k.name) << int(k.damage) << true << qlonglong(k.code);
+            QTest::addRow("%s into a new file", k.name) << int(k.damage) << false << qlonglong(k.code);
+        }
+    }
+
+    void badBackupLeavesTheLibraryAlone()
+    {
+        QFETCH(int, damage);
+        QFETCH(bool, replace);
+        QFETCH(qlonglong, code);
+        QTemporaryDir tmp;
+        const QString library = tmp.filePath(QStringLiteral("Bestand.fdb"));
+        const QString fbk = tmp.filePath(QStringLiteral("Sicherung.fbk"));
+        makeBackup(tmp.path(), fbk, Damage(damage));
+        QVERIFY(copyLibrary(library));
+        const QString target = replace ? library : tmp.filePath(QStringLiteral("Neu.fdb"));
+        const QByteArray before = checksum(library);
+        const QStringList files = filesIn(tmp.path());
+
+        QStringList lines;
+        try {
+            FbService(ServiceParams{}).restore(fbk, target, replace, collect(lines));
+            QFAIL("a damaged backup was restored");
+        } catch (const DbError& e) {
+            QVERIFY2(e.hasCode(long(code)), qPrintable(e.message()));
+            QVERIFY2(
+                e.message().startsWith(QStringLiteral("Die Wiederherstellung aus \"%1\" ist fehlgeschlagen. "
+                                                      "Die Datenbank \"%2\" ist unverändert.")
+                                           .arg(fbk, target)),
+                qPrintable(e.message()));
+        }
+        QCOMPARE(checksum(library), before);
+        QCOMPARE(filesIn(tmp.path()), files);
+        checkLibrary(embedded(library));
+    }
+
+    void goodBackupReplacesTheLibrary()
+    {
+        QTemporaryDir tmp;
+        const QString library = tmp.filePath(QStringLiteral("Bestand.fdb"));
+        const QString fbk = tmp.filePath(QStringLiteral("Sicherung.fbk"));
+        makeBackup(tmp.path(), fbk, Damage::None);
+        QVERIFY(copyLibrary(library));
+        QVERIFY(::chmod(QFile::encodeName(library).constData(), 0640) == 0);
+        const QStringList files = filesIn(tmp.path());
+
+        QStringList lines;
+        FbService(ServiceParams{}).restore(fbk, library, true, collect(lines));
+        QVERIFY2(!lines.filter(QStringLiteral("records restored")).isEmpty(), qPrintable(lines.join('\n')));
+        checkLibrary(embedded(library), 40);
+        QCOMPARE(filesIn(tmp.path()), files); // nothing left beside it
+        QCOMPARE(modeOf(library), 0640);
+    }
+
+    // gbak used to ask the terminal, else its standard input, for the next
+    // volume of a backup that breaks off ("Press return to reopen that
+    // file"), and wait there for good. Run in a process of its own session
+    // (no terminal) whose standard input stays open and silent.
+    void restoreNeverWaitsForInput()
+    {
+        QTemporaryDir tmp;
+        const QString fbk = tmp.filePath(QStringLiteral("halb.fbk"));
+        makeBackup(tmp.path(), fbk, Damage::Truncated);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TAMLO_TEST_RESTORE_FBK"), fbk);
+        env.insert(QStringLiteral("TAMLO_TEST_RESTORE_DB"), tmp.filePath(QStringLiteral("neu.fdb")));
+        child.setProcessEnvironment(env);
+        child.setChildProcessModifier([] { ::setsid(); });
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("restoreInChild")});
+        QVERIFY(child.waitForStarted());
+        // The pipe to its standard input stays open and nobody writes to it.
+        const bool ended = child.waitForFinished(60000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        QVERIFY2(ended, "the restore waits for input");
+        const QByteArray out = child.readAllStandardOutput();
+        QVERIFY2(child.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("PASS   : TestFbService::restoreInChild()"), out.constData());
+        QVERIFY(!QFile::exists(tmp.filePath(QStringLiteral("neu.fdb"))));
+    }
+
+    // The child of restoreNeverWaitsForInput.
+    void restoreInChild()
+    {
+        const QString fbk = qEnvironmentVariable("TAMLO_TEST_RESTORE_FBK");
+        if (fbk.isEmpty()) QSKIP("run by restoreNeverWaitsForInput");
+        QVERIFY_THROWS_EXCEPTION(
+            DbError,
+            FbService(ServiceParams{}).restore(fbk, qEnvironmentVariable("TAMLO_TEST_RESTORE_DB"), false));
+    }
+
+    void backupIsForTheOwnerOnly_data()
+    {
+        QTest::addColumn<int>("before"); // -1: no file yet
+        QTest::newRow("new file") << -1;
+        QTest::newRow("older backup open to all") << 0644;
+    }
+
+    void backupIsForTheOwnerOnly()
+    {
+        QFETCH(int, before);
         QTemporaryDir tmp;
         const QString db = tmp.filePath(QStringLiteral("db.fdb"));
         const QString fbk = tmp.filePath(QStringLiteral("db.fbk"));
         QVERIFY(copyLibrary(db));
-        {
-            Connection conn;
-            conn.open(embedded(db));
-            addBooks(conn, 4, 40);
+        if (before >= 0) {
+            QFile f(fbk);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(100000, 'x'));
+            f.close();
+            QVERIFY(::chmod(QFile::encodeName(fbk).constData(), mode_t(before)) == 0);
         }
-        FbService svc{ServiceParams{}};
-        svc.backup(db, fbk);
-        QVERIFY(QFile(fbk).resize(QFileInfo(fbk).size() / 2));
-
-        QStringList lines;
-        try {
-            svc.restore(fbk, tmp.filePath(QStringLiteral("restored.fdb")), false, collect(lines));
-            QFAIL("a restore from half a backup counted as success");
-        } catch (const DbError& e) {
-            QCOMPARE(e.gdsCode(), long(isc_gbak_unexp_eof));
-            QVERIFY2(e.message().contains(fbk), qPrintable(e.message()));
-        }
-        QVERIFY(!lines.isEmpty()); // the protocol up to the break
+        const mode_t oldMask = ::umask(022);
+        FbService(ServiceParams{}).backup(db, fbk);
+        ::umask(oldMask);
+        QCOMPARE(modeOf(fbk), 0600);
+        // Still a complete backup.
+        FbService(ServiceParams{}).restore(fbk, tmp.filePath(QStringLiteral("zurueck.fdb")), false);
+        checkLibrary(embedded(tmp.filePath(QStringLiteral("zurueck.fdb"))));
     }
 
     void serverBackupAndRestore()
@@ -425,6 +586,18 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(fbk).size() > cover().size()); // the server wrote it into its own folder
         svc.restore(fbk, restored.database, true, collect(lines));
         checkLibrary(restored);
+
+        // Half a backup leaves the restored library as it is, and no
+        // database beside it.
+        const QString half = dir + QStringLiteral("/fbservice_%1_halb.fbk").arg(tag);
+        QVERIFY(QFile::copy(fbk, half));
+        QVERIFY(QFile(half).resize(QFileInfo(half).size() / 2));
+        const QStringList files = filesIn(dir);
+        QVERIFY_THROWS_EXCEPTION(DbError, svc.restore(half, restored.database, true));
+        checkLibrary(restored);
+        QCOMPARE(filesIn(dir), files);
+        QVERIFY(modeOf(fbk) == 0600 || QFileInfo(fbk).ownerId() != ::geteuid());
+        QFile::remove(half);
 
         // Clean errors for the caller's choice of account.
         ServiceParams wrong = ServiceParams::fromConnection(source, source.user, QStringLiteral("falsch"));
