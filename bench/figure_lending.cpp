@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QTextStream>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace Bench;
@@ -137,6 +140,116 @@ bool runLending(const FigureContext& ctx)
     if (!sound) QTextStream(stderr) << "lending: a booking did not reach the database\n";
     return sound;
 }
+
+// Loans per second of one workstation, then of two lending different media at
+// the same moment, each with its own connection as two desks on one library
+// have. A loan is Lending::book "O" with the window's state check, under the
+// medium's row lock, and its commit. The media are returned after each round
+// and the library put back as it was.
+bool runDesks(const FigureContext& ctx)
+{
+    Tdmtamlo_sql dm;
+    if (!openLibrary(dm, ctx.database)) return false;
+    Connection& conn = *dm.ZConnection1;
+    const int perDesk = 100;
+
+    const ResultSet readers = conn.select(QStringLiteral(
+        "select first 2 r.ID from readers r where r.ACTIVE = 1 and not exists (select 1 from books b "
+        "where b.READERID = r.ID) order by r.ID"));
+    const ResultSet media = conn.select(
+        QStringLiteral("select first %1 ID, DATE_OUT, DATE_BACK from books where READERID is null and "
+                       "not exists (select 1 from protocol p where p.BOOKID = books.ID and p.DATE_BACK is "
+                       "null) order by ID")
+            .arg(2 * perDesk));
+    if (readers.size() < 2 || media.size() < 2 * perDesk) {
+        QTextStream(stderr) << "lending-desks: not enough free readers or media in the library\n";
+        return false;
+    }
+    QVector<int> mediaOf[2];
+    for (int i = 0; i < media.size(); ++i)
+        mediaOf[i % 2].append(media.value(i, 0).toInt());
+    const int readerOf[2] = {readers.value(0, 0).toInt(), readers.value(1, 0).toInt()};
+    const qint64 lastProtocolId = conn.scalar(QStringLiteral("select max(ID) from protocol")).toLongLong();
+    const qint64 protocolGen = conn.generatorValue(QStringLiteral("PROTOCOL_GEN"));
+
+    ConnectParams params = conn.params();
+    Connection desk[2];
+    desk[0].open(params);
+    desk[1].open(params);
+
+    std::atomic<bool> sound = true;
+    auto lendAll = [&](int d) {
+        try {
+            for (const int id : mediaOf[d])
+                if (Lending::book(desk[d], QStringLiteral("O"), readerOf[d], id, 0, 1, 0).status < 0)
+                    sound = false;
+        } catch (const DbError& e) {
+            QTextStream(stderr) << "lending-desks: " << e.message() << '\n';
+            sound = false;
+        }
+    };
+    auto returnAll = [&](int d) {
+        for (const int id : mediaOf[d])
+            Lending::book(desk[d], QStringLiteral("I"), 0, id, 0, 1, readerOf[d]);
+    };
+
+    Samples one, two;
+    for (int run = 0; run < ctx.runs + 1; ++run) {
+        QElapsedTimer t;
+        t.start();
+        lendAll(0);
+        const double oneMs = msSince(t) / perDesk;
+        returnAll(0);
+
+        t.start();
+        std::thread other([&] { lendAll(1); });
+        lendAll(0);
+        other.join();
+        const double twoMs = msSince(t) / perDesk;
+        returnAll(0);
+        returnAll(1);
+        if (run > 0) {
+            one.add(oneMs);
+            two.add(twoMs);
+        }
+    }
+    desk[0].close();
+    desk[1].close();
+
+    // The library as it was.
+    {
+        Transaction tx = conn.beginTransaction();
+        tx.execute(QStringLiteral("delete from protocol where ID > :LAST"),
+                   {{QStringLiteral("LAST"), lastProtocolId}});
+        for (int i = 0; i < media.size(); ++i)
+            tx.execute(QStringLiteral(
+                           "update books set READERID = null, DATE_OUT = :O, DATE_BACK = :B where ID = :ID"),
+                       {{QStringLiteral("O"), media.value(i, 1)},
+                        {QStringLiteral("B"), media.value(i, 2)},
+                        {QStringLiteral("ID"), media.value(i, 0)}});
+        tx.commit();
+    }
+    conn.setGenerator(QStringLiteral("PROTOCOL_GEN"), protocolGen);
+
+    auto perSecond = [](double msPerLoan, int desks) {
+        return QStringLiteral("%1 loans/s").arg(desks * 1000.0 / msPerLoan, 0, 'f', 0);
+    };
+    Report::instance().add(QStringLiteral("lending-desks"), QStringLiteral("one workstation: each loan"), one,
+                           perSecond(one.median(), 1));
+    Report::instance().add(QStringLiteral("lending-desks"),
+                           QStringLiteral("two workstations at once: each loan at each"), two,
+                           perSecond(two.median(), 2) + QStringLiteral(" together"));
+    Report::instance().detail(
+        QStringLiteral("lending-desks"),
+        QStringLiteral("  each workstation with two: %1x the time of one alone (median)")
+            .arg(two.median() / one.median(), 0, 'f', 2));
+    if (!sound) QTextStream(stderr) << "lending-desks: a loan was refused\n";
+    return sound;
+}
+
+const bool registeredDesks = registerFigure(
+    {QStringLiteral("lending-desks"), 61,
+     QStringLiteral("two workstations lending different media at once, next to one alone"), &runDesks});
 
 const bool registered = registerFigure(
     {QStringLiteral("lending"), 60,

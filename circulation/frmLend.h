@@ -122,8 +122,13 @@ private:
     void findMedium(const Lending::SearchValues& values);
     bool openMediumSearch(Lending::SearchKind kind, const Lending::SearchValues& values);
     void scanReaderCard(const QString& code);
-    bool bookReturn(); // step "Rückgabe buchen" on the found medium; true when booked
-    bool bookLoan();
+    // Step "Rückgabe buchen" on the found medium; true when booked. outdated:
+    // the medium had changed at another workstation, nothing was booked.
+    bool bookReturn(bool* outdated = nullptr);
+    // True when the loan was booked; returned: the old loan was returned first.
+    bool bookLoan(bool& returned);
+    // Another workstation booked the medium since it was shown: say so, show it anew.
+    void mediumChangedElsewhere();
     void guarded(const std::function<void()>& action);
     // ClearAllFields; reopenList false when the caller rebuilds the list itself.
     void clearAll(bool reopenList);

@@ -13,6 +13,8 @@
 #include "readers/fSelectReader.h"
 #include "readers/fmrSelectMedium.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +37,47 @@ QString dateText(const QVariant& v)
 {
     return v.isNull() ? QString() : DatasetModel::displayText(v);
 }
+
+// The status line under the medium's details, made on first use.
+QLabel* statusLabel(QWidget* mediumBox)
+{
+    auto* label = mediumBox->findChild<QLabel*>(QStringLiteral("lblStatus"));
+    if (label) return label;
+    label = new QLabel(mediumBox);
+    label->setObjectName(QStringLiteral("lblStatus"));
+    if (auto* box = qobject_cast<QBoxLayout*>(mediumBox->layout())) {
+        box->addWidget(label);
+        // Shown and laid out now: the booking does not return to the event loop.
+        label->show();
+        box->activate();
+    }
+    return label;
+}
+
+// Busy cursor and status text while a booking runs: it may wait for another
+// workstation's lock up to the lock time-out. The event loop does not run
+// meanwhile (the booking uses the window's connection), so the text is
+// painted at once.
+class BookingNotice
+{
+public:
+    explicit BookingNotice(QWidget* mediumBox) : m_label(statusLabel(mediumBox))
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_label->setText(Lending::kBookingRuns);
+        m_label->repaint();
+    }
+    ~BookingNotice()
+    {
+        m_label->clear();
+        QApplication::restoreOverrideCursor();
+    }
+    BookingNotice(const BookingNotice&) = delete;
+    BookingNotice& operator=(const BookingNotice&) = delete;
+
+private:
+    QLabel* m_label;
+};
 
 } // namespace
 
@@ -224,6 +267,10 @@ void TfrmLend::Book_in_out()
             else
                 btnOutClick();
         } else {
+            // Nothing of an earlier medium stays on screen to be booked by one more click.
+            clearMediumLabels();
+            btnOut->setEnabled(false);
+            btnBack->setEnabled(false);
             edSearchBook->setEnabled(true);
             Sound::warning();
             Dialogs::instance().showMessage(rows > 1 ? Lending::kSeveralMedia : Lending::kNoMedium);
@@ -301,16 +348,24 @@ void TfrmLend::showPicture(const QVariant& imageId)
 void TfrmLend::btnOutClick()
 {
     if (edSearchBook->text().isEmpty() && !directMode) return;
-    if (!qrySearchBook->isActive() || qrySearchBook->currentRow() < 0) return;
-    guarded([this] { bookLoan(); });
+    // Only the one medium on screen is booked (not the first of several found).
+    if (!qrySearchBook->isActive() || qrySearchBook->currentRow() < 0 || rowsUpToTwo(qrySearchBook) != 1)
+        return;
+    bool lent = false;
+    bool returned = false;
+    guarded([this, &lent, &returned] { lent = bookLoan(returned); });
     edSearchBook->clear();
+    if (lent) m_booked = true;
     if (directMode) {
-        if (m_booked) Dialogs::instance().showMessage(Lending::kLoanBooked);
+        if (lent)
+            Dialogs::instance().showMessage(Lending::kLoanBooked);
+        else if (returned)
+            Dialogs::instance().showMessage(Lending::kReturnBooked);
         close();
     }
 }
 
-bool TfrmLend::bookLoan()
+bool TfrmLend::bookLoan(bool& returned)
 {
     const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
     Lending::Reader reader;
@@ -321,9 +376,14 @@ bool TfrmLend::bookLoan()
     reader.bookCount = BookCount;
     reader.schoolbookCount = SchoolbookCount;
 
+    // The medium's reader as the librarian saw it; the booking compares it
+    // under the medium's lock.
+    int shownReader = medium.readerId;
     Lending::LendSteps steps;
-    steps.returnFirst = [this, &medium] {
-        bookReturn();
+    steps.returnFirst = [this, &medium, &shownReader, &returned] {
+        if (!bookReturn()) return false;
+        returned = true;
+        shownReader = 0;
         // Back from the other reader: the reserving reader learns of it, unless
         // he is the one standing here.
         if (medium.reservedReaderId > 0 && medium.reservedReaderId != fReaderID)
@@ -338,15 +398,23 @@ bool TfrmLend::bookLoan()
     steps.checkMaximum = [this] { return ChkBookCount(false); };
     if (!Lending::runLendChecks(medium, reader, steps)) return false;
 
+    const bool otherMedium = directMode && fbookID > 0 && fbookID != medium.id;
     const int bookId = directMode && fbookID > 0 ? fbookID : medium.id;
-    const Lending::Booking b = Lending::book(*m_dm.ZConnection1, QStringLiteral("O"), fReaderID, bookId,
-                                             m_dm.fUserID, m_dm.fMandant);
+    Lending::Booking b;
+    {
+        const BookingNotice notice(edSearchBook->parentWidget());
+        b = Lending::book(*m_dm.ZConnection1, QStringLiteral("O"), fReaderID, bookId, m_dm.fUserID,
+                          m_dm.fMandant, otherMedium ? Lending::kAnyState : shownReader);
+    }
+    if (b.outdated) {
+        mediumChangedElsewhere();
+        return false;
+    }
     if (b.status < 0) {
         Sound::warning();
         Dialogs::instance().showMessage(QString::number(b.status));
         return false;
     }
-    m_booked = true;
     FilterProtocol();
     m_protocol->showProtocolRow(b.protocolId);
     qrySearchBook->refresh();
@@ -360,42 +428,70 @@ bool TfrmLend::bookLoan()
     return true;
 }
 
+void TfrmLend::mediumChangedElsewhere()
+{
+    Sound::warning();
+    qrySearchBook->refresh();
+    if (qrySearchBook->currentRow() >= 0)
+        showMediumData();
+    else
+        clearMediumLabels();
+    Dialogs::instance().showMessage(Lending::kChangedElsewhere);
+}
+
 // ---------------------------------------------------------------- return
 
 void TfrmLend::btnBackClick()
 {
     if (!directMode && edSearchBook->text().isEmpty()) return;
-    if (!qrySearchBook->isActive() || qrySearchBook->currentRow() < 0) return;
+    if (!qrySearchBook->isActive() || qrySearchBook->currentRow() < 0 || rowsUpToTwo(qrySearchBook) != 1)
+        return;
     const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
     bool booked = false;
-    guarded([this, &booked] { booked = bookReturn(); });
+    bool outdated = false;
+    guarded([this, &booked, &outdated] { booked = bookReturn(&outdated); });
+    if (booked) m_booked = true;
     if (directMode && isVisible()) {
         // Only a booked return is reported as one.
         if (booked) Dialogs::instance().showMessage(Lending::kReturnBooked);
         close();
     }
-    if (medium.reservedReaderId > 0)
+    if (medium.reservedReaderId > 0 && !outdated)
         guarded([this, &medium] {
             m_dm.HandleReservation(QStringLiteral("BACK"), medium.id, fReaderID, medium.reservedReaderId,
                                    medium.reservedFrom, medium.reservedUntil);
         });
 }
 
-bool TfrmLend::bookReturn()
+bool TfrmLend::bookReturn(bool* outdated)
 {
     const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
     if (medium.readerId <= 0) {
+        // Shown as on the shelf: only rows left open by an interrupted booking
+        // are removed, never the loan another workstation has booked meanwhile.
+        if (Lending::deleteOpenProtocolRows(*m_dm.ZConnection1, medium.id) == Lending::kMediumLent) {
+            if (outdated) *outdated = true;
+            mediumChangedElsewhere();
+            return false;
+        }
         Sound::warning();
         Dialogs::instance().showMessage(Lending::kNotLent);
-        Lending::deleteOpenProtocolRows(*m_dm.ZConnection1, medium.id);
         return false;
     }
-    const Lending::Booking b =
-        Lending::book(*m_dm.ZConnection1, QStringLiteral("I"), 0, medium.id, m_dm.fUserID, m_dm.fMandant);
-    // The medium is free either way.
-    m_booked = true;
+    Lending::Booking b;
+    {
+        const BookingNotice notice(edSearchBook->parentWidget());
+        b = Lending::book(*m_dm.ZConnection1, QStringLiteral("I"), 0, medium.id, m_dm.fUserID, m_dm.fMandant,
+                          medium.readerId);
+    }
+    if (b.outdated) {
+        if (outdated) *outdated = true;
+        mediumChangedElsewhere();
+        return false;
+    }
     if (b.readerId > 0) m_lastReturnReader = b.readerId;
     if (b.status < 0) {
+        // The medium is free all the same.
         Sound::warning();
         Dialogs::instance().showMessage(QString::number(b.status) + QStringLiteral("\n\r") +
                                         Lending::kNoOpenLoan);

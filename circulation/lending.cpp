@@ -4,9 +4,11 @@
 
 #include "platform/Connection.h"
 #include "platform/Dataset.h"
+#include "platform/DbError.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -44,6 +46,10 @@ const QString kNoOpenLoan =
 const QString kNotLent = QStringLiteral("Dieses Medium ist nicht als ausgeliehen gekennzeichnet.");
 const QString kLoanBooked = QStringLiteral("Die Ausleihe wurde gebucht.");
 const QString kReturnBooked = QStringLiteral("Die Rückgabe wurde gebucht.");
+const QString kChangedElsewhere =
+    QStringLiteral("Das Medium wurde inzwischen an einem anderen Arbeitsplatz ausgeliehen oder "
+                   "zurückgegeben. Die Anzeige wurde aktualisiert; bitte prüfen Sie die Buchung.");
+const QString kBookingRuns = QStringLiteral("Die Buchung läuft …");
 const QString kIdSearchKey = QStringLiteral("-1x#~()");
 
 namespace {
@@ -255,9 +261,29 @@ bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& 
     return true;
 }
 
-Booking book(Connection& conn, const QString& ioType, int readerId, int bookId, int userId, int mandant)
+namespace {
+
+// The medium's reader under its row lock; -1 when there is no such medium.
+// Waiting for another booking's lock ends in an update conflict once that
+// booking commits.
+int lockedReader(Transaction& tx, int bookId)
+{
+    const ResultSet rs = tx.select(QStringLiteral("select READERID from BOOKS where ID = :ID with lock"),
+                                   {{QStringLiteral("ID"), bookId}});
+    return rs.isEmpty() ? -1 : rs.value(0, 0).toInt();
+}
+
+Booking bookOnce(Connection& conn, const QString& ioType, int readerId, int bookId, int userId, int mandant,
+                 int shownReaderId)
 {
     Transaction tx = conn.beginTransaction();
+    const int current = lockedReader(tx, bookId);
+    Booking b;
+    if (shownReaderId != kAnyState && current >= 0 && current != shownReaderId) {
+        b.outdated = true;
+        b.readerId = current;
+        return b; // rolled back: nothing booked
+    }
     const QVariantMap out =
         tx.callProcedure(QStringLiteral("P_PROTOCOL"), {{QStringLiteral("P_IOTYPE"), ioType},
                                                         {QStringLiteral("P_READERID"), readerId},
@@ -265,7 +291,6 @@ Booking book(Connection& conn, const QString& ioType, int readerId, int bookId, 
                                                         {QStringLiteral("P_USERID"), userId},
                                                         {QStringLiteral("P_MANDANT"), mandant}});
     tx.commit();
-    Booking b;
     b.status = out.value(QStringLiteral("R_STATUS")).toInt();
     b.protocolId = out.value(QStringLiteral("R_PROTOCOLID")).toInt();
     b.readerId = out.value(QStringLiteral("R_READERID")).toInt();
@@ -274,9 +299,31 @@ Booking book(Connection& conn, const QString& ioType, int readerId, int bookId, 
     return b;
 }
 
+} // namespace
+
+Booking book(Connection& conn, const QString& ioType, int readerId, int bookId, int userId, int mandant,
+             int shownReaderId)
+{
+    QElapsedTimer waited;
+    waited.start();
+    try {
+        return bookOnce(conn, ioType, readerId, bookId, userId, mandant, shownReaderId);
+    } catch (const DbError& e) {
+        // The engine reports a lock waited for in vain alike whether its holder
+        // committed meanwhile or the lock time-out ran out (and counts that in
+        // whole seconds). Only a booking that gave up well before the time-out
+        // saw the other one finish: it runs once more and sees that booking.
+        // After the time-out the librarian has waited once, long enough.
+        const qint64 timeoutMs = qint64(conn.params().lockTimeout) * 1000;
+        if (!e.isLockConflict() || waited.elapsed() >= timeoutMs - 1100) throw;
+    }
+    return bookOnce(conn, ioType, readerId, bookId, userId, mandant, shownReaderId);
+}
+
 int deleteOpenProtocolRows(Connection& conn, int bookId)
 {
     Transaction tx = conn.beginTransaction();
+    if (lockedReader(tx, bookId) > 0) return kMediumLent;
     const int n = tx.execute(QStringLiteral("delete from Protocol where bookid = :ID\nand date_back is null"),
                              {{QStringLiteral("ID"), bookId}});
     tx.commit();

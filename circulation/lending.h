@@ -30,6 +30,10 @@ extern const QString kNoOpenLoan; // after the status number and "\n\r"
 extern const QString kNotLent;
 extern const QString kLoanBooked;
 extern const QString kReturnBooked;
+// The medium is no longer as the window showed it: nothing was booked.
+extern const QString kChangedElsewhere;
+// Shown while a booking runs (it may wait for another workstation's lock).
+extern const QString kBookingRuns;
 
 // The dummy key of an id search: no barcode, ISBN, inventory number or title holds it.
 extern const QString kIdSearchKey;
@@ -138,10 +142,24 @@ struct Booking
     int readerId = 0;
     int days = 0;
     Money fee;
+    // The medium was no longer in the state the window showed: nothing was booked.
+    bool outdated = false;
 };
+// shownReaderId of a booking that does not compare the medium's state.
+inline constexpr int kAnyState = -1;
 // P_PROTOCOL in one write transaction: "O" lends, "I" returns (reader 0).
-Booking book(Connection& conn, const QString& ioType, int readerId, int bookId, int userId, int mandant);
-// The open protocol rows of a medium that is not marked as lent.
+// The medium's row is locked first; shownReaderId is the medium's reader as
+// the window showed it (0: on the shelf), compared under that lock, so a
+// booking made meanwhile at another workstation is never overwritten or
+// returned. A booking that waited for another one of the same medium runs
+// once more in a new transaction, which sees the other's result. Lock
+// time-outs and other engine errors are thrown as DbError.
+Booking book(Connection& conn, const QString& ioType, int readerId, int bookId, int userId, int mandant,
+             int shownReaderId = kAnyState);
+// deleteOpenProtocolRows when the medium has a reader by now.
+inline constexpr int kMediumLent = -1;
+// Removes the stray open protocol rows of a medium that has no reader, under
+// the medium's row lock; returns how many, or kMediumLent (nothing removed).
 int deleteOpenProtocolRows(Connection& conn, int bookId);
 
 // "3 / 1"

@@ -1141,6 +1141,11 @@ END^
  * R_DAYS the days past the due date (0 when in time), R_FEE the fee of the
  * reminder stage reached (F_OVERDUE_FEE).
  *
+ * The medium's row is locked before anything is read, so bookings of one
+ * medium run one after the other: one that had to wait fails with an update
+ * conflict once the other commits (read committed does not re-read) and is
+ * to be run again in a new transaction, where it sees the other's booking.
+ *
  * R_STATUS is 0 or more on success; negative values:
  *  -1  "I": no open loan of the medium; its reader is cleared all the same
  *  -2  no medium with this id
@@ -1187,7 +1192,10 @@ BEGIN
     EXIT;
   END
 
+  -- The medium's row lock first: a second booking of the same medium waits
+  -- here and never reads the state the first one is about to change.
   SELECT 1, READERID, DATE_BACK, MEDIATYPE FROM BOOKS WHERE ID = :P_BOOKID
+    WITH LOCK
     INTO :FOUND, :BOOK_READER, :BOOK_DUE, :MEDIATYPE;
   IF (FOUND = 0) THEN
   BEGIN

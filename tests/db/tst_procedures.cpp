@@ -4,6 +4,10 @@
 
 #include <QTest>
 
+#include <atomic>
+#include <barrier>
+#include <thread>
+
 // The stored procedures the program relies on: lending and return, due
 // dates, extensions, labels, class sets, the school-year change, the
 // reconciliation of protocol and media, find-or-insert and cover pictures.
@@ -340,6 +344,83 @@ private Q_SLOTS:
                  second);
         QCOMPARE(lib.count(QStringLiteral("select readerid from books where id = :ID"), {{"ID", book}}),
                  second);
+    }
+
+    // Two connections lend the same media at the same moment, each retrying
+    // once when it waited for the other (as the program does; the waits here
+    // are far below the lock time-out): never two open
+    // loans of one medium, and the medium names the reader of its open loan.
+    void simultaneousLoansOfOneMedium_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("server") << true;
+    }
+
+    void simultaneousLoansOfOneMedium()
+    {
+        QFETCH(bool, server);
+        if (server && !TestServer::available()) QSKIP("no Firebird test server (TAMLO_TEST_FB_PORT)");
+        std::unique_ptr<TestDatabase> local;
+        ConnectParams p;
+        if (server) {
+            p = TestServer::freshDatabase(QStringLiteral("tst_procedures_race"));
+        } else {
+            local = std::make_unique<TestDatabase>();
+            p = local->params();
+            local->conn().close();
+        }
+        p.lockTimeout = 10;
+        Connection conn;
+        conn.open(p);
+        Library lib(conn);
+        const int readers[2] = {lib.reader(0, QStringLiteral("Erster")),
+                                lib.reader(0, QStringLiteral("Zweiter"))};
+        QVector<int> media;
+        for (int i = 0; i < 150; ++i)
+            media << lib.book();
+
+        std::barrier<> sync(2);
+        std::atomic<int> errors{0};
+        auto desk = [&](int readerId) {
+            Connection c;
+            c.open(p);
+            for (const int bookId : media) {
+                sync.arrive_and_wait();
+                for (int attempt = 0; attempt < 2; ++attempt) {
+                    try {
+                        Transaction tx = c.beginTransaction();
+                        tx.callProcedure(QStringLiteral("P_PROTOCOL"), {{"P_IOTYPE", QStringLiteral("O")},
+                                                                        {"P_READERID", readerId},
+                                                                        {"P_BOOKID", bookId},
+                                                                        {"P_USERID", 0},
+                                                                        {"P_MANDANT", 1}});
+                        tx.commit();
+                        break;
+                    } catch (const DbError& e) {
+                        if (attempt == 1 || !e.isLockConflict()) {
+                            ++errors;
+                            break;
+                        }
+                    }
+                }
+            }
+        };
+        std::thread a(desk, readers[0]), b(desk, readers[1]);
+        a.join();
+        b.join();
+
+        QCOMPARE(errors.load(), 0);
+        QCOMPARE(
+            lib.count(QStringLiteral("select count(*) from (select bookid from protocol where date_back is "
+                                     "null group by bookid having count(*) > 1)")),
+            0);
+        QCOMPARE(lib.count(QStringLiteral("select count(*) from books b where b.readerid is distinct from "
+                                          "(select p.readerid from protocol p where p.bookid = b.id and "
+                                          "p.date_back is null)")),
+                 0);
+        QCOMPARE(lib.count(QStringLiteral("select count(*) from protocol where date_back is null")),
+                 int(media.size()));
     }
 
     // The first codes of an empty database and the ones past 90000.
