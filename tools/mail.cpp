@@ -462,6 +462,6 @@ void SendMailSmtp(const TMailMessage& m)
 
 void SendMailLink(const TMailMessage& m)
 {
-    if (!Shell::open(Mail::mailtoLink(m)))
-        Dialogs::instance().error(QStringLiteral("Der E-Mail-Link konnte nicht geöffnet werden."));
+    // A link that cannot be opened is told by Shell::open itself, with the link.
+    Shell::open(Mail::mailtoLink(m));
 }

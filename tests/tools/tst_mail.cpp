@@ -266,6 +266,19 @@ private Q_SLOTS:
         QVERIFY(env.dialogs().messages().isEmpty());
     }
 
+    void mailLinkThatCannotOpenIsToldOnce()
+    {
+        TestEnvironment env;
+        Shell::setRecordedOpenFails(true);
+        TMailMessage m;
+        m.ToAddress = QStringLiteral("a@b.de");
+        SendMailLink(m);
+        const QStringList msgs = env.dialogs().messages();
+        QCOMPARE(msgs.size(), 1);
+        QVERIFY(msgs.first().contains(Mail::mailtoLink(m)));
+        Shell::clearRecorded();
+    }
+
     void addressCannotAddFields()
     {
         TMailMessage m;
