@@ -149,8 +149,19 @@ bool runLending(const FigureContext& ctx)
 bool runDesks(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;
-    if (!openLibrary(dm, ctx.database)) return false;
-    Connection& conn = *dm.ZConnection1;
+    Connection onServer;
+    if (ctx.server.isEmpty()) {
+        if (!openLibrary(dm, ctx.database)) return false;
+    } else {
+        ConnectParams p;
+        p.hostname = ctx.server.section(QLatin1Char('/'), 0, 0);
+        p.port = ctx.server.section(QLatin1Char('/'), 1, 1).toInt();
+        p.database = ctx.database;
+        p.user = qEnvironmentVariable("TAMLO_BENCH_FB_USER", QStringLiteral("SYSDBA"));
+        p.password = qEnvironmentVariable("TAMLO_BENCH_FB_PASSWORD");
+        onServer.open(p);
+    }
+    Connection& conn = ctx.server.isEmpty() ? *dm.ZConnection1 : onServer;
     const int perDesk = 100;
 
     const ResultSet readers = conn.select(QStringLiteral(
@@ -234,6 +245,8 @@ bool runDesks(const FigureContext& ctx)
     auto perSecond = [](double msPerLoan, int desks) {
         return QStringLiteral("%1 loans/s").arg(desks * 1000.0 / msPerLoan, 0, 'f', 0);
     };
+    const QString where = ctx.server.isEmpty() ? QStringLiteral("embedded") : QStringLiteral("server");
+    Report::instance().detail(QStringLiteral("lending-desks"), QStringLiteral("  engine: ") + where);
     Report::instance().add(QStringLiteral("lending-desks"), QStringLiteral("one workstation: each loan"), one,
                            perSecond(one.median(), 1));
     Report::instance().add(QStringLiteral("lending-desks"),

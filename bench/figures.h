@@ -43,6 +43,10 @@ struct FigureContext
     QString database; // the library file
     int runs = 5;     // warm repetitions
     int coldRuns = 3; // cold repetitions, each in a fresh process
+    // "host/port" of a Firebird server that holds the library under the same
+    // path (figures that support it); empty: the embedded engine. The login
+    // comes from TAMLO_BENCH_FB_USER (SYSDBA) and TAMLO_BENCH_FB_PASSWORD.
+    QString server;
 };
 
 // Lines of the figures, printed as they come and again as a summary at the

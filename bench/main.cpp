@@ -97,7 +97,10 @@ int main(int argc, char* argv[])
                             QStringLiteral("N"), QStringLiteral("5"));
     QCommandLineOption cold(QStringLiteral("cold"), QStringLiteral("cold repetitions (new processes)"),
                             QStringLiteral("N"), QStringLiteral("3"));
-    parser.addOptions({media, readers, loans, seed, file, keepIndices, forcedWrites, rebuild, runs, cold});
+    QCommandLineOption server(QStringLiteral("server"),
+                              QStringLiteral("lending-desks: the library on a Firebird server (host/port)"),
+                              QStringLiteral("HOST/PORT"));
+    parser.addOptions({media, readers, loans, seed, file, keepIndices, forcedWrites, rebuild, runs, cold, server});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();
@@ -133,6 +136,7 @@ int main(int argc, char* argv[])
     ctx.database = build.file;
     ctx.runs = int(number(runs, 0));
     ctx.coldRuns = int(number(cold, 0));
+    ctx.server = parser.value(server);
 
     if (command == QLatin1String("build")) return buildLibrary(build) ? 0 : 1;
     if (command == QLatin1String("verify")) return verifyLibrary(build.file) ? 0 : 1;
