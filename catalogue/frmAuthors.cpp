@@ -1,5 +1,6 @@
 #include "catalogue/frmAuthors.h"
 
+#include "catalogue/referencesql.h"
 #include "data/dmTamlo.h"
 #include "data/sqltext.h"
 #include "platform/Connection.h"
@@ -780,8 +781,7 @@ TfrmAuthors::TfrmAuthors(Tdmtamlo_sql& dm, QWidget* parent)
                          {QStringLiteral("MANDANT"), QStringLiteral("Mandant")},
                          {QStringLiteral("FULLNAME"), QStringLiteral("Name, Vorname")}});
 
-    addDetailList(QStringLiteral("tsBooks"), QStringLiteral("Bücher"),
-                  QStringLiteral("select * from Books\nwhere Authorid = :ID"),
+    addDetailList(QStringLiteral("tsBooks"), QStringLiteral("Bücher"), ReferenceSql::mediaOfAuthorSql(),
                   {{QStringLiteral("BARCODE"), QStringLiteral("Barcode")},
                    {QStringLiteral("TITLE"), QStringLiteral("Titel")},
                    {QStringLiteral("SUBTITLE"), QStringLiteral("Untertitel")},

@@ -1,5 +1,6 @@
 #include "catalogue/frmNewAuthor.h"
 
+#include "catalogue/referencesql.h"
 #include "data/dmTamlo.h"
 
 namespace {
@@ -23,16 +24,9 @@ EditWindows::TNewRecordDialog::Setup authorSetup()
         true,
         QStringLiteral("Autor neu anlegen und verwenden"),
         QStringLiteral("Autor aus Liste verwenden"),
-        QStringLiteral("Select a.id, a.Lastname, a.firstname, a.info, createdate, updatedate,\n"
-                       "(select cu.lastname from readers cu where cu.id = a.createuser) as CreateUserName,\n"
-                       "(select uu.lastname from readers uu where uu.id = a.updateuser) as UpdateUserName\n"
-                       "FROM Authors a\n"
-                       "WHERE\n"
-                       "UPPER(Lastname) LIKE cast(:LASTNAME as varchar(8000)) escape '\\'\n"
-                       "AND UPPER(Firstname) LIKE cast(:FIRSTNAME as varchar(8000)) escape '\\'"),
+        ReferenceSql::authorDuplicatesSql(),
         QStringLiteral("AUTHORS_GEN"),
-        QStringLiteral("INSERT into Authors (ID, Lastname, Firstname)\n"
-                       "VALUES(:ID, :LASTNAME, :FIRSTNAME)"),
+        ReferenceSql::authorInsertSql(),
         &Tdmtamlo_sql::fAuthorID,
     };
 }

@@ -1,5 +1,6 @@
 #include "catalogue/frmNewPublisher.h"
 
+#include "catalogue/referencesql.h"
 #include "data/dmTamlo.h"
 
 namespace {
@@ -22,16 +23,9 @@ EditWindows::TNewRecordDialog::Setup publisherSetup()
         false,
         QStringLiteral("Verlag neu anlegen und verwenden"),
         QStringLiteral("Verlagaus Liste verwenden"),
-        QStringLiteral("Select p.id, p.Name, p.City, createdate, updatedate,\n"
-                       "(select cu.lastname from readers cu where cu.id = p.createuser) as CreateUserName,\n"
-                       "(select uu.lastname from readers uu where uu.id = p.updateuser) as UpdateUserName\n"
-                       "FROM Publishers p\n"
-                       "WHERE\n"
-                       "UPPER(Name) LIKE cast(:NAME as varchar(8000)) escape '\\'\n"
-                       "AND UPPER(City) LIKE cast(:CITY as varchar(8000)) escape '\\'"),
+        ReferenceSql::publisherDuplicatesSql(),
         QStringLiteral("PUBLISHERS_GEN"),
-        QStringLiteral("INSERT into Publishers (ID, Name, City)\n"
-                       "VALUES(:ID, :NAME, :CITY)"),
+        ReferenceSql::publisherInsertSql(),
         &Tdmtamlo_sql::fPublisherID,
     };
 }

@@ -1,5 +1,6 @@
 #include "catalogue/frmPublishers.h"
 
+#include "catalogue/referencesql.h"
 #include "data/dmTamlo.h"
 #include "platform/uiDataBinder.h"
 
@@ -79,8 +80,7 @@ TfrmPublishers::TfrmPublishers(Tdmtamlo_sql& dm, QWidget* parent)
                          {QStringLiteral("UPDATEUSER"), QStringLiteral("geändert von")},
                          {QStringLiteral("MANDANT"), QStringLiteral("Mandant")}});
 
-    addDetailList(QStringLiteral("tsBooks"), QStringLiteral("Bücher"),
-                  QStringLiteral("select * from books where publisherid=:ID"),
+    addDetailList(QStringLiteral("tsBooks"), QStringLiteral("Bücher"), ReferenceSql::mediaOfPublisherSql(),
                   {{QStringLiteral("BARCODE"), QStringLiteral("Barcode")},
                    {QStringLiteral("TITLE"), QStringLiteral("Titel")},
                    {QStringLiteral("SUBTITLE"), QStringLiteral("Untertitel")},
@@ -92,11 +92,7 @@ TfrmPublishers::TfrmPublishers(Tdmtamlo_sql& dm, QWidget* parent)
         if (showMedium) showMedium(id);
     };
     addDetailList(QStringLiteral("tsAuthors"), QStringLiteral("Autoren"),
-                  QStringLiteral("SELECT DISTINCT A.ID, A.Firstname, A.LastName\n"
-                                 "FROM  Authors a\n"
-                                 "   INNER JOIN  Books b ON  (B.Authorid = A.Id)  \n"
-                                 "   INNER JOIN  Publishers p ON  (B.PublisherID = p.Id)  \n"
-                                 "where b.Publisherid=:ID"),
+                  ReferenceSql::authorsOfPublisherSql(),
                   {{QStringLiteral("LASTNAME"), QStringLiteral("Name")},
                    {QStringLiteral("FIRSTNAME"), QStringLiteral("Vorname")}})
         .open = [this](int id) {
