@@ -252,8 +252,7 @@ void TfmProtocolList::edDateFromChange()
     // The librarian's range is the next session's range.
     if (const QDate from = dateOf(edDateFrom); from.isValid()) {
         const int days = Protocol::historyStartFor(from, Clock::today());
-        if (m_dm.SQLAusfuehren(QStringLiteral("update settings set historystart=") + QString::number(days)))
-            m_historyStart = days;
+        if (m_dm.SQLAusfuehren(Protocol::historyStartUpdateSql(days))) m_historyStart = days;
     }
     FilterProtocol();
 }
@@ -287,13 +286,7 @@ void TfmProtocolList::setDatesQuietly(const QDate& from, const QDate& until)
 QString TfmProtocolList::readerName(int id)
 {
     if (id != m_namedReader) {
-        m_readerName.clear();
-        const ResultSet rs = m_dm.ZConnection1->select(
-            QStringLiteral("select FIRSTNAME, LASTNAME from READERS where ID = :ID"),
-            {{QStringLiteral("ID"), id}});
-        if (!rs.isEmpty())
-            m_readerName = rs.value(0, QStringLiteral("FIRSTNAME")).toString() + QLatin1Char(' ') +
-                           rs.value(0, QStringLiteral("LASTNAME")).toString();
+        m_readerName = Protocol::readerFullName(*m_dm.ZConnection1, id);
         m_namedReader = id;
     }
     return m_readerName;
@@ -356,10 +349,7 @@ void TfmProtocolList::mnShowClick()
     if (id <= 0 || !showMedium) return;
     int bookId = 0;
     try {
-        bookId = m_dm.ZConnection1
-                     ->scalar(QStringLiteral("select bookid from protocol where id = :ID"),
-                              {{QStringLiteral("ID"), id}})
-                     .toInt();
+        bookId = Protocol::bookOfLoan(*m_dm.ZConnection1, id);
     } catch (const std::exception& e) {
         showDbError(e);
         return;

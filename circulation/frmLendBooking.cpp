@@ -333,10 +333,8 @@ void TfrmLend::showPicture(const QVariant& imageId)
 {
     imgCover->clear();
     if (imageId.isNull() || imageId.toInt() < 1) return;
-    const ResultSet rs = m_dm.ZConnection1->select(QStringLiteral("select image from images where id=:ID"),
-                                                   {{QStringLiteral("ID"), imageId.toInt()}});
-    if (rs.isEmpty()) return;
-    const QByteArray bytes = rs.value(0, 0).toByteArray();
+    const QByteArray bytes = Lending::coverImage(*m_dm.ZConnection1, imageId.toInt());
+    if (bytes.isEmpty()) return;
     QImage image;
     if (!image.loadFromData(bytes, "JPEG") && !image.loadFromData(bytes)) return; // undecodable: no picture
     imgCover->setPixmap(

@@ -330,6 +330,13 @@ int deleteOpenProtocolRows(Connection& conn, int bookId)
     return n;
 }
 
+QByteArray coverImage(Connection& conn, int imageId)
+{
+    const ResultSet rs = conn.select(QStringLiteral("select image from images where id=:ID"),
+                                     {{QStringLiteral("ID"), imageId}});
+    return rs.isEmpty() ? QByteArray() : rs.value(0, 0).toByteArray();
+}
+
 QString countText(int bookCount, int schoolbookCount)
 {
     return QString::number(bookCount) + QStringLiteral(" / ") + QString::number(schoolbookCount);

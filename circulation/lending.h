@@ -2,6 +2,7 @@
 
 #include "platform/Money.h"
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -161,6 +162,9 @@ inline constexpr int kMediumLent = -1;
 // Removes the stray open protocol rows of a medium that has no reader, under
 // the medium's row lock; returns how many, or kMediumLent (nothing removed).
 int deleteOpenProtocolRows(Connection& conn, int bookId);
+
+// The bytes of a stored cover picture; empty when there is none. Throws DbError.
+QByteArray coverImage(Connection& conn, int imageId);
 
 // "3 / 1"
 QString countText(int bookCount, int schoolbookCount);

@@ -165,4 +165,26 @@ QString openLoansSql()
                           "    and p.readerID=:id");
 }
 
+QString readerFullName(Connection& conn, int readerId)
+{
+    const ResultSet rs = conn.select(QStringLiteral("select FIRSTNAME, LASTNAME from READERS where ID = :ID"),
+                                     {{QStringLiteral("ID"), readerId}});
+    if (rs.isEmpty()) return {};
+    return rs.value(0, QStringLiteral("FIRSTNAME")).toString() + QLatin1Char(' ') +
+           rs.value(0, QStringLiteral("LASTNAME")).toString();
+}
+
+int bookOfLoan(Connection& conn, int protocolId)
+{
+    return conn
+        .scalar(QStringLiteral("select bookid from protocol where id = :ID"),
+                {{QStringLiteral("ID"), protocolId}})
+        .toInt();
+}
+
+QString historyStartUpdateSql(int days)
+{
+    return QStringLiteral("update settings set historystart=") + QString::number(days);
+}
+
 } // namespace Protocol

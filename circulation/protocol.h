@@ -71,4 +71,11 @@ void extendPeriod(Connection& conn, int protocolId);
 // The open loans of one reader (parameter :id), for "ausgeliehene Bücher".
 QString openLoansSql();
 
+// "First Last" of a reader; empty when there is none. Throws DbError.
+QString readerFullName(Connection& conn, int readerId);
+// The medium of a loan; 0 when there is no such loan. Throws DbError.
+int bookOfLoan(Connection& conn, int protocolId);
+// Stores how many days back the list starts in the next session.
+QString historyStartUpdateSql(int days);
+
 } // namespace Protocol
