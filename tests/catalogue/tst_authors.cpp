@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
 #include "support/TestDataModule.h"
+#include "support/WidgetLookup.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,13 +56,6 @@ struct Library : TestDataModule
 {
     Library() : TestDataModule(seedLibrary) { dm->fUserID = 3; }
 };
-
-template <class T> T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w) qFatal("no child %s", name);
-    return w;
-}
 
 bool showActive(QWidget* w)
 {

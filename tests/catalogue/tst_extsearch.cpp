@@ -4,6 +4,7 @@
 #include "platform/Dataset.h"
 #include "platform/DbError.h"
 #include "support/TestDataModule.h"
+#include "support/WidgetLookup.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -53,13 +54,6 @@ ExtSearchRow row(const char* field, Op op, const QString& value = {}, const QStr
 ExtSearchRow orRow(const char* field, Op op, const QString& value = {})
 {
     return row(field, op, value, {}, Joiner::Or);
-}
-
-template <class T> T* child(QWidget* parent, const QString& name)
-{
-    T* w = parent->findChild<T*>(name);
-    if (!w) qFatal("no child %s", qPrintable(name));
-    return w;
 }
 
 // Types text that may hold umlauts (keyClicks aborts on them in this Qt).

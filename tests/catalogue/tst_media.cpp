@@ -4,6 +4,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/uiDataBinder.h"
 #include "support/TestDataModule.h"
+#include "support/WidgetLookup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -70,13 +71,6 @@ void seedShelf(Connection& c)
               "(3, 'Tintenherz', '2000001000021', 1, 2)");
     c.execute("insert into books (ID, TITLE, BARCODE, PMARK, AUTHORID, DELISTED) values "
               "(4, 'Ronja Räubertochter', '2000001000045', 0, 1, '2023-06-30')");
-}
-
-template <class T> T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w) qFatal("no child %s", name);
-    return w;
 }
 
 // Types like a keyboard (umlauts as the key's text).

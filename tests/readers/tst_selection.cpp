@@ -7,6 +7,7 @@
 #include "readers/fmrSelectMedium.h"
 #include "readers/readersearch.h"
 #include "support/TestDatabase.h"
+#include "support/WidgetLookup.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -72,13 +73,6 @@ QList<int> idsFound(Connection& conn, const ReaderSearchCriteria& criteria)
         ids << rows.value(i, "ID").toInt();
     std::sort(ids.begin(), ids.end());
     return ids;
-}
-
-template <class T> T* child(QWidget* parent, const char* name)
-{
-    T* w = parent->findChild<T*>(QLatin1String(name));
-    if (!w) qFatal("no child %s", name);
-    return w;
 }
 
 bool showActive(QWidget* w)
