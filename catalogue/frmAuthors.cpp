@@ -331,9 +331,7 @@ void TRecordWindow::reopenDetailList()
     QWidget* page = PageControl1->currentWidget();
     for (DetailList& list : detailLists) {
         if (list.page != page) continue;
-        const QVariant id = m_dataset->isActive() && m_dataset->currentRow() >= 0
-                                ? m_dataset->value(QStringLiteral("ID"))
-                                : QVariant();
+        const QVariant id = m_dataset->hasCurrentRow() ? m_dataset->value(QStringLiteral("ID")) : QVariant();
         try {
             list.query->close();
             list.query->setParam(QStringLiteral("ID"), id);
@@ -500,9 +498,7 @@ void TRecordWindow::done(int r)
         list.query->close();
     // The media window's drop-downs read the same list: unfiltered again,
     // still standing on the row chosen here (the picked author).
-    const QVariant current = m_dataset->isActive() && m_dataset->currentRow() >= 0
-                                 ? m_dataset->value(QStringLiteral("ID"))
-                                 : QVariant();
+    const QVariant current = m_dataset->hasCurrentRow() ? m_dataset->value(QStringLiteral("ID")) : QVariant();
     edSearch->clear();
     try {
         if (!current.isNull() && m_dataset->isActive() && m_dataset->value(QStringLiteral("ID")) != current)
@@ -722,7 +718,7 @@ void TNewRecordDialog::btnNewClick()
 void TNewRecordDialog::btnUseClick()
 {
     // Without a listed record there is nothing to use.
-    if (!qryDubletten->isActive() || qryDubletten->currentRow() < 0) return;
+    if (!qryDubletten->hasCurrentRow()) return;
     m_dm.*m_setup.id = qryDubletten->value(QStringLiteral("ID")).toInt();
     useThisRecord = 1;
     accept();

@@ -400,7 +400,7 @@ void TfrmMedia::DataChange()
 {
     if (m_inDataChange || !isVisible()) return;
     m_inDataChange = true;
-    const bool hasRow = m_books->isActive() && m_books->currentRow() >= 0;
+    const bool hasRow = m_books->hasCurrentRow();
     if (pcMain->currentWidget() == tsDetails) showReaderNames();
     showCover();
     const int id = hasRow ? m_books->value(QStringLiteral("ID")).toInt() : -1;
@@ -431,7 +431,7 @@ void TfrmMedia::DataChange()
 
 void TfrmMedia::showReaderNames()
 {
-    const bool hasRow = m_books->isActive() && m_books->currentRow() >= 0;
+    const bool hasRow = m_books->hasCurrentRow();
     const QVariant readerId = hasRow ? m_books->value(QStringLiteral("READERID")) : QVariant();
     const QVariant reservedId = hasRow ? m_books->value(QStringLiteral("RESERVED_READERID")) : QVariant();
     const QVariant key = QVariantList{readerId, reservedId};
@@ -481,7 +481,7 @@ const QStringList& TfrmMedia::subjects()
 
 void TfrmMedia::cbSubjectUserChange(const QString& text)
 {
-    if (m_loadingSubject || !m_books->isActive() || m_books->currentRow() < 0) return;
+    if (m_loadingSubject || !m_books->hasCurrentRow()) return;
     if (m_books->text(QStringLiteral("SUBJECT")) == text) return;
     if (!m_books->isEditing()) m_books->edit();
     m_books->setValue(QStringLiteral("SUBJECT"), text.isEmpty() ? QVariant() : QVariant(text));
@@ -510,7 +510,7 @@ void TfrmMedia::paintMissing(QWidget* w, bool missing)
 bool TfrmMedia::checkSchoolbookFields()
 {
     bool ok = cbSchoolbook->isChecked();
-    const bool hasRow = m_books->isActive() && m_books->currentRow() >= 0;
+    const bool hasRow = m_books->hasCurrentRow();
     const bool noType = hasRow && m_books->isNull(QStringLiteral("MEDIATYPE"));
     paintMissing(cbMediatype, noType);
     if (noType) ok = false;
@@ -529,8 +529,7 @@ bool TfrmMedia::checkSchoolbookFields()
 
 void TfrmMedia::showMediatypeHint(bool show)
 {
-    if (!show || !m_books->isActive() || m_books->currentRow() < 0 ||
-        m_books->isNull(QStringLiteral("MEDIATYPE"))) {
+    if (!show || !m_books->hasCurrentRow() || m_books->isNull(QStringLiteral("MEDIATYPE"))) {
         cbMediatype->setToolTip(QString());
         return;
     }
@@ -686,7 +685,7 @@ bool TfrmMedia::settleBeforeClosing()
 
 bool TfrmMedia::ensureSaved()
 {
-    if (!m_books->isActive() || m_books->currentRow() < 0) return false;
+    if (!m_books->hasCurrentRow()) return false;
     return postRecord();
 }
 
@@ -777,10 +776,9 @@ void TfrmMedia::btnNewClick()
 
 void TfrmMedia::btnSaveClick()
 {
-    Allgemein::appendApplicationCall(QStringLiteral("Media.btnSave - imageid=") +
-                                     (m_books->isActive() && m_books->currentRow() >= 0
-                                          ? m_books->text(QStringLiteral("IMAGEID"))
-                                          : QString()));
+    Allgemein::appendApplicationCall(
+        QStringLiteral("Media.btnSave - imageid=") +
+        (m_books->hasCurrentRow() ? m_books->text(QStringLiteral("IMAGEID")) : QString()));
     // A new medium gets the steps of a saved new medium too (sort order,
     // label page, reading programmes), not only an edited one.
     if (m_books->isEditing()) {
@@ -817,7 +815,7 @@ void TfrmMedia::btnCancelClick()
 void TfrmMedia::edBarcodeExit()
 {
     static bool running = false; // a message box takes the focus and ends the field again
-    if (running || !m_books->isActive() || m_books->currentRow() < 0) return;
+    if (running || !m_books->hasCurrentRow()) return;
     running = true;
     struct Reset
     {
@@ -842,7 +840,7 @@ void TfrmMedia::edBarcodeExit()
 
 void TfrmMedia::mnCreateBarcodeClick()
 {
-    if (!m_books->isActive() || m_books->currentRow() < 0) return;
+    if (!m_books->hasCurrentRow()) return;
     if (!m_books->text(QStringLiteral("BARCODE")).isEmpty() &&
         Dialogs::instance().message(
             QStringLiteral("Es ist bereits ein Barcode hinterlegt. Sind Sie sicher, dass Sie "
@@ -872,7 +870,7 @@ void TfrmMedia::mnCreateBarcodeClick()
 
 void TfrmMedia::btnInternetLookupClick()
 {
-    if (!internetLookup || !m_books->isActive() || m_books->currentRow() < 0) return;
+    if (!internetLookup || !m_books->hasCurrentRow()) return;
     if (m_books->isEditing() && !m_books->text(QStringLiteral("TITLE")).isEmpty() && !postRecord()) return;
     const QString key = MediaRules::internetLookupKey(m_books->text(QStringLiteral("ISBN")),
                                                       m_books->text(QStringLiteral("ISBN_SHORT")),
@@ -923,7 +921,7 @@ void TfrmMedia::edClassEnter()
 void TfrmMedia::edClassExit()
 {
     static bool running = false;
-    if (running || !m_books->isActive() || m_books->currentRow() < 0) return;
+    if (running || !m_books->hasCurrentRow()) return;
     running = true;
     struct Reset
     {
@@ -971,7 +969,7 @@ void TfrmMedia::edClassExit()
 
 void TfrmMedia::CheckAntolinLepion()
 {
-    if (!m_books->isActive() || m_books->currentRow() < 0 || m_books->isNull(QStringLiteral("ID"))) return;
+    if (!m_books->hasCurrentRow() || m_books->isNull(QStringLiteral("ID"))) return;
     const MediaRules::ProgrammeKeys keys = MediaRules::programmeKeys(
         m_books->text(QStringLiteral("ISBN")), m_books->text(QStringLiteral("BARCODE")),
         m_books->text(QStringLiteral("TITLE")), cbAuthor->currentText());
@@ -1049,7 +1047,7 @@ void TfrmMedia::reopenOnMedium(int id)
 
 bool TfrmMedia::hasValidImage()
 {
-    if (!m_books->isActive() || m_books->currentRow() < 0) return false;
+    if (!m_books->hasCurrentRow()) return false;
     return MediaRules::hasValidImage(*m_dm.ZConnection1, m_books->value(QStringLiteral("IMAGEID")));
 }
 
@@ -1098,7 +1096,7 @@ void TfrmMedia::takeNewReference(const std::function<bool()>& create, int& id, D
 {
     // The medium is saved only with the author or publisher taken: a
     // cancelled dialog leaves a medium being typed as it was, unsaved.
-    if (!create || !m_books->isActive() || m_books->currentRow() < 0) return;
+    if (!create || !m_books->hasCurrentRow()) return;
     id = 0;
     if (!create() || id <= 0) return;
     list->refresh();

@@ -151,8 +151,7 @@ private:
 // The grid's cursor on the dataset's current row, in the column it stood in.
 void syncGridRow(QTableView* grid, DatasetModel* model, Dataset* dataset)
 {
-    if (!dataset->isActive() || dataset->currentRow() < 0 || dataset->currentRow() >= model->rowCount())
-        return;
+    if (!dataset->hasCurrentRow() || dataset->currentRow() >= model->rowCount()) return;
     const int column = qMax(grid->currentIndex().column(), 0);
     const QModelIndex index = model->index(dataset->currentRow(), column);
     if (grid->currentIndex() != index) grid->setCurrentIndex(index);
@@ -572,7 +571,7 @@ void TfrmMedia::tsFreeFieldsShow()
 void TfrmMedia::refreshCoAuthors()
 {
     qryCoAuthors->close();
-    if (!m_books->isActive() || m_books->currentRow() < 0 || m_books->isNull(QStringLiteral("ID"))) return;
+    if (!m_books->hasCurrentRow() || m_books->isNull(QStringLiteral("ID"))) return;
     qryCoAuthors->setParam(QStringLiteral("ID"), m_books->value(QStringLiteral("ID")));
     qryCoAuthors->open();
 }
@@ -580,7 +579,7 @@ void TfrmMedia::refreshCoAuthors()
 void TfrmMedia::refreshHistory()
 {
     qryHistory->close();
-    if (!m_books->isActive() || m_books->currentRow() < 0 || m_books->isNull(QStringLiteral("ID"))) return;
+    if (!m_books->hasCurrentRow() || m_books->isNull(QStringLiteral("ID"))) return;
     qryHistory->setParam(QStringLiteral("ID"), m_books->value(QStringLiteral("ID")));
     qryHistory->open();
 }
@@ -601,7 +600,7 @@ void TfrmMedia::showMarkedCount()
 
 bool TfrmMedia::tableKey(QKeyEvent* event)
 {
-    if (!m_books->isActive() || m_books->currentRow() < 0) return false;
+    if (!m_books->hasCurrentRow()) return false;
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     const bool marking = dsBooks->isEditable(); // multi-selection comes with the write right
     switch (event->key()) {
@@ -634,7 +633,7 @@ void TfrmMedia::btnAddCoAuthorClick()
 {
     if (!pickAuthor || !ensureSaved()) return;
     if (!pickAuthor()) return;
-    if (!m_dm.qryAuthors->isActive() || m_dm.qryAuthors->currentRow() < 0) return;
+    if (!m_dm.qryAuthors->hasCurrentRow()) return;
     m_dm.ZConnection1->execute(
         QStringLiteral("Insert into R_BO_AU (masterid, slaveid) values(:master,:slave)"),
         {{QStringLiteral("master"), m_books->value(QStringLiteral("ID"))},
@@ -644,7 +643,7 @@ void TfrmMedia::btnAddCoAuthorClick()
 
 void TfrmMedia::btnDeleteCoAuthorClick()
 {
-    if (!qryCoAuthors->isActive() || qryCoAuthors->currentRow() < 0) return;
+    if (!qryCoAuthors->hasCurrentRow()) return;
     const QString name = qryCoAuthors->text(QStringLiteral("LASTNAME")) + QStringLiteral(", ") +
                          qryCoAuthors->text(QStringLiteral("FIRSTNAME"));
     if (Dialogs::instance().message(
@@ -672,7 +671,7 @@ void TfrmMedia::showPicture(const QImage& image)
 void TfrmMedia::showCover()
 {
     const bool write = m_dm.fSchreibrecht;
-    const bool hasRow = m_books->isActive() && m_books->currentRow() >= 0;
+    const bool hasRow = m_books->hasCurrentRow();
     const int id = hasRow ? m_books->value(QStringLiteral("ID")).toInt() : -1;
     const QVariant imageId = hasRow ? m_books->value(QStringLiteral("IMAGEID")) : QVariant();
     const bool same =
@@ -699,7 +698,7 @@ void TfrmMedia::showCover()
 
 void TfrmMedia::btnInsertImageClick()
 {
-    if (!m_books->isActive() || m_books->currentRow() < 0) return;
+    if (!m_books->hasCurrentRow()) return;
     // a new medium is saved first: the picture is linked to its ID
     if (!postRecord()) return;
     const QString isbn = m_books->text(QStringLiteral("ISBN"));
@@ -785,7 +784,7 @@ void TfrmMedia::btnInsertImageClick()
 
 void TfrmMedia::btnDeleteImageClick()
 {
-    if (!m_books->isActive() || m_books->currentRow() < 0) return;
+    if (!m_books->hasCurrentRow()) return;
     showPicture({});
     if (!m_books->isEditing()) m_books->edit();
     m_books->setValue(QStringLiteral("IMAGEID"), QVariant());

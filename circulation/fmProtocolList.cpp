@@ -297,7 +297,7 @@ QString TfmProtocolList::readerName(int id)
 int TfmProtocolList::currentProtocolId() const
 {
     const Dataset* list = m_dm.qryProtocol;
-    if (!list->isActive() || list->currentRow() < 0) return 0;
+    if (!list->hasCurrentRow()) return 0;
     return list->value(QStringLiteral("ID")).toInt();
 }
 

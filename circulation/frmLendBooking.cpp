@@ -153,8 +153,8 @@ bool TfrmLend::ChkBookCount(bool vorher)
     const int nearMax = TSettings(m_dm.qrySettings).showNearMaxCount();
     showCounts();
     setMaxColour(Lending::MaxColour::Black);
-    const bool schoolbook = qrySearchBook->isActive() && qrySearchBook->currentRow() >= 0 &&
-                            qrySearchBook->value(QStringLiteral("ISSCHOOLBOOK")).toInt() == 1;
+    const bool schoolbook =
+        qrySearchBook->hasCurrentRow() && qrySearchBook->value(QStringLiteral("ISSCHOOLBOOK")).toInt() == 1;
     const Lending::MaxCheck check = Lending::checkBookCount(BookCount, MaxBooks, nearMax, vorher, schoolbook);
     setMaxColour(check.colour);
     if (!check.message.isEmpty()) {
@@ -171,7 +171,7 @@ void TfrmLend::btnNewClick()
     if (!editReader(true)) return;
     // The new reader is the current row of the shared readers list.
     const Dataset* r = m_dm.qryReaders;
-    if (!r->isActive() || r->currentRow() < 0) return;
+    if (!r->hasCurrentRow()) return;
     qrySearchReader->close();
     mmInfo->setReadOnly(true);
     fReaderID = r->value(QStringLiteral("ID")).toInt();
@@ -221,8 +221,7 @@ void TfrmLend::btnShowLoansClick()
 void TfrmLend::btnOpenBookClick()
 {
     int id = fbookID;
-    if (qrySearchBook->isActive() && qrySearchBook->currentRow() >= 0)
-        id = qrySearchBook->value(QStringLiteral("ID")).toInt();
+    if (qrySearchBook->hasCurrentRow()) id = qrySearchBook->value(QStringLiteral("ID")).toInt();
     if (showMedium && id > 0) showMedium(id);
 }
 
@@ -347,8 +346,7 @@ void TfrmLend::btnOutClick()
 {
     if (edSearchBook->text().isEmpty() && !directMode) return;
     // Only the one medium on screen is booked (not the first of several found).
-    if (!qrySearchBook->isActive() || qrySearchBook->currentRow() < 0 || rowsUpToTwo(qrySearchBook) != 1)
-        return;
+    if (!qrySearchBook->hasCurrentRow() || rowsUpToTwo(qrySearchBook) != 1) return;
     bool lent = false;
     bool returned = false;
     guarded([this, &lent, &returned] { lent = bookLoan(returned); });
@@ -368,7 +366,7 @@ bool TfrmLend::bookLoan(bool& returned)
     const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
     Lending::Reader reader;
     reader.id = fReaderID;
-    if (qrySearchReader->isActive() && qrySearchReader->currentRow() >= 0)
+    if (qrySearchReader->hasCurrentRow())
         reader.grade = qrySearchReader->value(QStringLiteral("CLASS")).toInt();
     reader.maxBooks = MaxBooks;
     reader.bookCount = BookCount;
@@ -442,8 +440,7 @@ void TfrmLend::mediumChangedElsewhere()
 void TfrmLend::btnBackClick()
 {
     if (!directMode && edSearchBook->text().isEmpty()) return;
-    if (!qrySearchBook->isActive() || qrySearchBook->currentRow() < 0 || rowsUpToTwo(qrySearchBook) != 1)
-        return;
+    if (!qrySearchBook->hasCurrentRow() || rowsUpToTwo(qrySearchBook) != 1) return;
     const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
     bool booked = false;
     bool outdated = false;

@@ -23,8 +23,18 @@ class Dataset : public QObject
 {
     Q_OBJECT
 public:
-    enum State { Inactive, Browse, Edit, Insert };
-    enum class DeleteErrorAction { Fail, Abort };
+    enum State
+    {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
+    enum class DeleteErrorAction
+    {
+        Fail,
+        Abort
+    };
 
     explicit Dataset(Connection* connection, QObject* parent = nullptr, const QString& name = {});
     ~Dataset() override;
@@ -81,7 +91,9 @@ public:
     int recordCount();
     bool isEmpty();
     int currentRow() const { return m_current; } // -1 when empty
-    bool moveTo(int row);                         // fetches as needed
+    // Open and standing on a row: there is a record to read or change.
+    bool hasCurrentRow() const { return isActive() && m_current >= 0; }
+    bool moveTo(int row); // fetches as needed
     void first();
     void last();
     bool next(); // false (and eof) when there is no next row

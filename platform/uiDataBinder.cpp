@@ -325,8 +325,7 @@ QString DataBinder::formatValue(const QVariant& value)
 void DataBinder::show(Binding& b)
 {
     if (!b.widget) return;
-    const bool has =
-        m_dataset && m_dataset->isActive() && m_dataset->currentRow() >= 0 && m_dataset->hasField(b.field);
+    const bool has = m_dataset && m_dataset->hasCurrentRow() && m_dataset->hasField(b.field);
     const QVariant v = has ? m_dataset->value(b.field) : QVariant();
     const bool wasLoading = m_loading;
     m_loading = true;
@@ -456,7 +455,7 @@ bool DataBinder::commit(Binding& b, bool showMessage)
     if (!b.widget || m_loading) return true;
     if (b.kind != Kind::Date && b.kind != Kind::Integer && b.kind != Kind::Money) return true;
     auto* e = static_cast<QLineEdit*>(b.widget.data());
-    if (!m_dataset || !m_dataset->isActive() || m_dataset->currentRow() < 0) return true;
+    if (!m_dataset || !m_dataset->hasCurrentRow()) return true;
     const QString shown = formatValue(m_dataset->value(b.field));
     if (e->text() == shown) return true;
     bool ok = false;

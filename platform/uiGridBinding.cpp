@@ -21,8 +21,7 @@ void followSelection(QTableView* grid, DatasetModel* model, Dataset* dataset)
 
 void showCurrentRow(QTableView* grid, DatasetModel* model, Dataset* dataset)
 {
-    if (!model || !dataset || !dataset->isActive() || dataset->currentRow() < 0)
-        return;
+    if (!model || !dataset || !dataset->hasCurrentRow()) return;
     const QModelIndex index = model->index(dataset->currentRow(), 0);
     grid->setCurrentIndex(index);
     grid->scrollTo(index);

@@ -151,7 +151,7 @@ void TfrmSearchReader::btnSearchClick()
 // Five lines of the current row, or the bare captions when nothing was found.
 void TfrmSearchReader::showReader()
 {
-    const bool onRow = qrySearchReader->isActive() && qrySearchReader->currentRow() >= 0;
+    const bool onRow = qrySearchReader->hasCurrentRow();
     auto field = [this, onRow](const char* name) {
         return onRow ? qrySearchReader->text(QLatin1String(name)) : QString();
     };

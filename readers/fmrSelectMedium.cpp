@@ -107,9 +107,7 @@ void TfmrSelectMedium::changeEvent(QEvent* event)
 void TfmrSelectMedium::btnOKClick()
 {
     bCancelSelection = false;
-    selectedMedium = m_dataset && m_dataset->isActive() && m_dataset->currentRow() >= 0
-                         ? m_dataset->toInt(QStringLiteral("ID"))
-                         : 0;
+    selectedMedium = m_dataset && m_dataset->hasCurrentRow() ? m_dataset->toInt(QStringLiteral("ID")) : 0;
     accept();
 }
 

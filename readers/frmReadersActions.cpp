@@ -58,7 +58,7 @@ void TfrmReaders::showDbError(const std::exception& e)
 QVariant TfrmReaders::currentReaderId() const
 {
     const Dataset* ds = m_dm.qryReaders;
-    if (!ds || !ds->isActive() || ds->currentRow() < 0 || !ds->hasField(QStringLiteral("ID"))) return {};
+    if (!ds || !ds->hasCurrentRow() || !ds->hasField(QStringLiteral("ID"))) return {};
     return ds->value(QStringLiteral("ID"));
 }
 
@@ -246,15 +246,14 @@ void TfrmReaders::readerChanged()
     }
     if (idChanged || !ds->isEditing()) {
         // The group list starts from the stored group of this reader.
-        oldUserGroup =
-            ds->isActive() && ds->currentRow() >= 0 ? ds->value(QStringLiteral("USERGROUP")).toInt() : 0;
+        oldUserGroup = ds->hasCurrentRow() ? ds->value(QStringLiteral("USERGROUP")).toInt() : 0;
     }
     showSex();
     showPicture();
     if (!pwChange) showPassword();
     // Whose login the user page shows.
     QString who;
-    if (ds->isActive() && ds->currentRow() >= 0) {
+    if (ds->hasCurrentRow()) {
         who = ds->text(QStringLiteral("LASTNAME"));
         const QString first = ds->text(QStringLiteral("FIRSTNAME"));
         if (!first.isEmpty()) who += (who.isEmpty() ? QString() : QStringLiteral(", ")) + first;
@@ -288,7 +287,7 @@ void TfrmReaders::reopenLoanLists()
 // "&Öffnen" and "&Zurückgeben" need their windows' hooks and a loan.
 void TfrmReaders::updateLoanActions()
 {
-    const bool hasLoan = qryBooks2Readers_out->isActive() && qryBooks2Readers_out->currentRow() >= 0;
+    const bool hasLoan = qryBooks2Readers_out->hasCurrentRow();
     mnOpen->setEnabled(hasLoan && bool(showMedium));
     mnReturn->setEnabled(hasLoan && bool(returnMedium));
     mnExtend->setEnabled(hasLoan);
@@ -297,9 +296,8 @@ void TfrmReaders::updateLoanActions()
 void TfrmReaders::showSex()
 {
     const Dataset* ds = m_dm.qryReaders;
-    const QString sex = ds->isActive() && ds->currentRow() >= 0
-                            ? ds->value(QStringLiteral("SEX")).toString().trimmed().toUpper()
-                            : QString();
+    const QString sex =
+        ds->hasCurrentRow() ? ds->value(QStringLiteral("SEX")).toString().trimmed().toUpper() : QString();
     // Any other value leaves both unselected.
     for (QRadioButton* rb : {rbM, rbW})
         rb->setAutoExclusive(false);
@@ -313,7 +311,7 @@ void TfrmReaders::rbSexClick(const QString& sex)
 {
     Dataset* ds = m_dm.qryReaders;
     try {
-        if (!ds->isActive() || ds->currentRow() < 0) return;
+        if (!ds->hasCurrentRow()) return;
         if (!ds->isEditing()) ds->edit();
         ds->setValue(QStringLiteral("SEX"), sex);
     } catch (const std::exception& e) {
@@ -326,7 +324,7 @@ void TfrmReaders::showPicture()
 {
     const Dataset* ds = m_dm.qryReaders;
     QByteArray bytes;
-    if (ds->isActive() && ds->currentRow() >= 0 && ds->hasField(QStringLiteral("PICTURE")))
+    if (ds->hasCurrentRow() && ds->hasField(QStringLiteral("PICTURE")))
         bytes = ds->value(QStringLiteral("PICTURE")).toByteArray();
     btnPicture->setText(bytes.isEmpty() ? QStringLiteral("Bild einfügen") : QStringLiteral("Bild entfernen"));
     if (bytes == m_pictureShown && !imgPicture->text().isEmpty() == bytes.isEmpty()) return;
@@ -347,8 +345,7 @@ void TfrmReaders::showPicture()
 void TfrmReaders::showPassword()
 {
     const Dataset* ds = m_dm.qryReaders;
-    const QString stored =
-        ds->isActive() && ds->currentRow() >= 0 ? ds->text(QStringLiteral("PASSWORD")) : QString();
+    const QString stored = ds->hasCurrentRow() ? ds->text(QStringLiteral("PASSWORD")) : QString();
     if (edPassword->text() != stored) edPassword->setText(stored);
 }
 
@@ -359,7 +356,7 @@ bool TfrmReaders::confirmPendingPassword()
     if (!pwChange) return true;
     pwChange = false;
     Dataset* ds = m_dm.qryReaders;
-    if (!ds->isActive() || ds->currentRow() < 0) return true;
+    if (!ds->hasCurrentRow()) return true;
     bool stored = false;
     try {
         stored = askAndSetPassword(ds, edPassword->text());
@@ -559,7 +556,7 @@ void TfrmReaders::navigate(TDBNavigator::Button action)
 void TfrmReaders::btnPictureClick()
 {
     Dataset* ds = m_dm.qryReaders;
-    if (!ds->isActive() || ds->currentRow() < 0) return;
+    if (!ds->hasCurrentRow()) return;
     try {
         if (!ds->value(QStringLiteral("PICTURE")).toByteArray().isEmpty()) {
             if (!ds->isEditing()) ds->edit();
@@ -590,7 +587,7 @@ void TfrmReaders::btnPictureClick()
 void TfrmReaders::mnNewBarcodeClick()
 {
     Dataset* ds = m_dm.qryReaders;
-    if (!ds->isActive() || ds->currentRow() < 0) return;
+    if (!ds->hasCurrentRow()) return;
     if (!edBarcode->text().trimmed().isEmpty() &&
         !Dialogs::instance().ask(ReaderRecords::newBarcodeQuestion()))
         return;
@@ -606,7 +603,7 @@ void TfrmReaders::mnNewBarcodeClick()
 void TfrmReaders::edUsernameExit()
 {
     Dataset* ds = m_dm.qryReaders;
-    if (!ds->isActive() || ds->currentRow() < 0) return;
+    if (!ds->hasCurrentRow()) return;
     const QString name = edUsername->text().trimmed();
     if (name.isEmpty()) return;
     try {
@@ -628,7 +625,7 @@ void TfrmReaders::edPasswordExit()
 void TfrmReaders::cbUserGroupChange()
 {
     Dataset* ds = m_dm.qryReaders;
-    if (!ds->isActive() || ds->currentRow() < 0) return;
+    if (!ds->hasCurrentRow()) return;
     const int chosen = ds->value(QStringLiteral("USERGROUP")).toInt();
     if (ReaderRecords::isSuperAdminGroupName(cbUserGroup->currentText()) && !m_dm.fSuperAdminRecht) {
         try {
@@ -646,7 +643,7 @@ void TfrmReaders::cbUserGroupChange()
 void TfrmReaders::feeStep(int cents)
 {
     Dataset* ds = m_dm.qryReaders;
-    if (!m_dm.fSchreibrecht || !ds->isActive() || ds->currentRow() < 0) return;
+    if (!m_dm.fSchreibrecht || !ds->hasCurrentRow()) return;
     bool ok = false;
     const QVariant typed = DataBinder::parseMoney(edFee->text(), &ok);
     if (!ok) {
@@ -669,7 +666,7 @@ void TfrmReaders::feeStep(int cents)
 
 int TfrmReaders::currentLoanBookId(QTableView*, Dataset* list, const QString& field) const
 {
-    if (!list->isActive() || list->currentRow() < 0) return 0;
+    if (!list->hasCurrentRow()) return 0;
     return list->value(field).toInt();
 }
 
@@ -695,7 +692,7 @@ void TfrmReaders::mnReturnClick()
 void TfrmReaders::mnExtendClick()
 {
     Dataset* list = qryBooks2Readers_out;
-    if (!list->isActive() || list->currentRow() < 0) return;
+    if (!list->hasCurrentRow()) return;
     const QVariant protocolId = list->value(QStringLiteral("PROTOCOLID"));
     try {
         // The procedure decides the new due date.
