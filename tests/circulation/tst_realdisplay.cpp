@@ -77,21 +77,27 @@ public:
             return false;
         }
         m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-        m_wm.setProcessEnvironment(environment());
-        m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
-        m_wm.setArguments({QStringLiteral("--sm-disable")});
-        m_wm.start();
-        // The window manager is up when it owns the screen's selection.
-        for (int i = 0; i < 100; ++i) {
-            QString out;
-            if (xdotool({QStringLiteral("getactivewindow")}, &out, 2000)) return true;
-            QString wm;
-            run(QStandardPaths::findExecutable(QStringLiteral("xprop")),
-                {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &wm, 2000);
-            if (wm.contains(QStringLiteral("window id"))) return true;
-            QTest::qWait(100);
+        // The window manager is up when it owns the screen's selection. On a
+        // loaded machine it may be slow, or end before it got the screen: it
+        // is started once more then.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            stop(m_wm);
+            m_wm.setProcessEnvironment(environment());
+            m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
+            m_wm.setArguments({QStringLiteral("--sm-disable")});
+            m_wm.start();
+            QElapsedTimer waited;
+            waited.start();
+            while (waited.elapsed() < 30000 && m_wm.state() != QProcess::NotRunning) {
+                QString wm;
+                run(QStandardPaths::findExecutable(QStringLiteral("xprop")),
+                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &wm, 5000);
+                if (wm.contains(QStringLiteral("window id"))) return true;
+                QTest::qWait(100);
+            }
         }
-        *why = QStringLiteral("openbox did not start");
+        *why =
+            QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(m_wm.readAllStandardError());
         return false;
     }
 
