@@ -9,6 +9,7 @@
 #include "catalogue/fExtSearch.h"
 #include "catalogue/mediarules.h"
 #include "data/dmTamlo.h"
+#include "data/reservations.h"
 #include "data/settings.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
@@ -16,7 +17,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/uiDataBinder.h"
 #include "platform/uiGridBinding.h"
-#include "tools/allgemein.h"
+#include "platform/ErrorLog.h"
 #include "tools/gridlayout.h"
 #include "tools/windowpos.h"
 
@@ -776,7 +777,7 @@ void TfrmMedia::btnNewClick()
 
 void TfrmMedia::btnSaveClick()
 {
-    Allgemein::appendApplicationCall(
+    ErrorLog::appendApplicationCall(
         QStringLiteral("Media.btnSave - imageid=") +
         (m_books->hasCurrentRow() ? m_books->text(QStringLiteral("IMAGEID")) : QString()));
     // A new medium gets the steps of a saved new medium too (sort order,
@@ -1071,12 +1072,10 @@ void TfrmMedia::btnReserveClick()
     if (!reserveBook || !ensureSaved()) return;
     const int readerId = reserveBook();
     if (readerId == 0) return;
-    const QDate today = Clock::today();
+    // Through the dataset, so that the record rules stamp the change.
     m_books->edit();
-    m_books->setValue(QStringLiteral("RESERVED_FROM"), today);
-    m_books->setValue(QStringLiteral("RESERVED_UNTIL"), today.addDays(m_dm.fReservationDays));
-    m_books->setValue(QStringLiteral("RESERVED_READERID"), readerId);
-    m_books->setValue(QStringLiteral("RESERVED_MAILSENT"), today);
+    for (const auto& [column, value] : Reservations::madeToday(readerId, Clock::today(), m_dm.fReservationDays))
+        m_books->setValue(column, value);
     postRecord();
 }
 
@@ -1084,9 +1083,7 @@ void TfrmMedia::btnDeleteReservationClick()
 {
     if (!ensureSaved()) return;
     const int id = m_books->value(QStringLiteral("ID")).toInt();
-    m_dm.ZConnection1->execute(QStringLiteral("Update books set reserved_from =null, reserved_until=null, "
-                                              "reserved_ReaderID=null,Reserved_Mailsent=null where ID = :ID"),
-                               {{QStringLiteral("ID"), id}});
+    Reservations::write(*m_dm.ZConnection1, id, Reservations::removed());
     reopenOnMedium(id);
 }
 

@@ -2,6 +2,7 @@
 #include "circulation/fmProtocolList.h"
 #include "circulation/frmLend.h"
 #include "data/dmTamlo.h"
+#include "data/reservations.h"
 #include "data/settings.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
@@ -383,12 +384,12 @@ bool TfrmLend::bookLoan(bool& returned)
         // Back from the other reader: the reserving reader learns of it, unless
         // he is the one standing here.
         if (medium.reservedReaderId > 0 && medium.reservedReaderId != fReaderID)
-            m_dm.HandleReservation(QStringLiteral("BACK"), medium.id, fReaderID, medium.reservedReaderId,
+            m_dm.HandleReservation(LoanDirection::Back, medium.id, fReaderID, medium.reservedReaderId,
                                    medium.reservedFrom, medium.reservedUntil);
         return true;
     };
     steps.handleReservation = [this](const Lending::Medium& m) {
-        return m_dm.HandleReservation(QStringLiteral("OUT"), m.id, fReaderID, m.reservedReaderId,
+        return m_dm.HandleReservation(LoanDirection::Out, m.id, fReaderID, m.reservedReaderId,
                                       m.reservedFrom, m.reservedUntil);
     };
     steps.checkMaximum = [this] { return ChkBookCount(false); };
@@ -453,7 +454,7 @@ void TfrmLend::btnBackClick()
     }
     if (medium.reservedReaderId > 0 && !outdated)
         guarded([this, &medium] {
-            m_dm.HandleReservation(QStringLiteral("BACK"), medium.id, fReaderID, medium.reservedReaderId,
+            m_dm.HandleReservation(LoanDirection::Back, medium.id, fReaderID, medium.reservedReaderId,
                                    medium.reservedFrom, medium.reservedUntil);
         });
 }

@@ -1,12 +1,11 @@
 #include "circulation/lending.h"
 #include "data/sqltext.h"
-#include "tools/allgemein.h"
-
 #include "platform/Connection.h"
 #include "platform/Dataset.h"
 #include "platform/DbError.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
+#include "platform/Text.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -232,12 +231,12 @@ bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& 
     Dialogs& dlg = Dialogs::instance();
     if (medium.readerId > 0) {
         Sound::warning();
-        if (!dlg.ask(Allgemein::fillPlaceholders(kStillLent, {medium.readerName}))) return false;
+        if (!dlg.ask(Text::fillPlaceholders(kStillLent, {medium.readerName}))) return false;
         if (steps.returnFirst && !steps.returnFirst()) return false;
     }
     if (medium.delisted.isValid()) {
         Sound::warning();
-        if (!dlg.ask(Allgemein::fillPlaceholders(kDelisted, {shortDate(medium.delisted)}))) return false;
+        if (!dlg.ask(Text::fillPlaceholders(kDelisted, {shortDate(medium.delisted)}))) return false;
     }
     if (medium.reservedReaderId > 0 && steps.handleReservation && !steps.handleReservation(medium))
         return false;
@@ -249,13 +248,13 @@ bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& 
             (reader.grade < medium.sbClassFrom || reader.grade > medium.sbClassTo)) {
             Sound::warning();
             if (!dlg.ask(
-                    Allgemein::fillPlaceholders(kGradeRange, {QString::number(medium.sbClassFrom),
+                    Text::fillPlaceholders(kGradeRange, {QString::number(medium.sbClassFrom),
                                                               QString::number(medium.sbClassTo), grade})))
                 return false;
         }
         if (medium.sbClassTo == 0) {
             Sound::warning();
-            if (!dlg.ask(Allgemein::fillPlaceholders(kNoGradeRange, {grade}))) return false;
+            if (!dlg.ask(Text::fillPlaceholders(kNoGradeRange, {grade}))) return false;
         }
     }
     return true;

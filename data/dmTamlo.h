@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+enum class LoanDirection;
+
 // The connection parameters of one database profile.
 struct TDBServerData
 {
@@ -136,9 +138,9 @@ public:
     std::function<void()> onMediatypeScrolled;      // settings window visible: refresh its type fields
 
     // --- reservations (reservations.cpp) ---
-    // Before a loan ("OUT": true = the loan may go ahead) and after a return
-    // ("BACK") of a reserved medium.
-    bool HandleReservation(const QString& L_Type, int bookID, int ReaderID, int Reserved_id, const QDate& R_from,
+    // Before a loan (Out: true = the loan may go ahead) and after a return
+    // (Back) of a reserved medium; the rules are in data/reservations.h.
+    bool HandleReservation(LoanDirection L_Type, int bookID, int ReaderID, int Reserved_id, const QDate& R_from,
                            const QDate& R_until);
 
     // --- barcodes (barcodes.cpp) ---

@@ -1,10 +1,13 @@
 // Reservations met while lending and returning.
+#include "data/reservations.h"
+
 #include "data/dmTamlo.h"
 #include "data/settings.h"
 #include "platform/Clock.h"
+#include "platform/Connection.h"
 #include "platform/Dialogs.h"
-#include "tools/allgemein.h"
-#include "tools/mail.h"
+#include "platform/Mail.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -27,7 +30,137 @@ bool notBegun(const QDate& from, const QDate& today)
 
 } // namespace
 
-bool Tdmtamlo_sql::HandleReservation(const QString& L_Type, int bookID, int ReaderID, int Reserved_id,
+namespace Reservations {
+
+Decision decide(LoanDirection direction, const Reservation& reservation, int servedReaderId, const QDate& today,
+                int holdDays)
+{
+    Decision d;
+    if (reservation.readerId < 1) return d;
+    const bool servingReserver = servedReaderId >= 1 && servedReaderId == reservation.readerId;
+    const bool over = runOut(reservation.until, today);
+    if (direction == LoanDirection::Out && (over || servingReserver)) d.clear = true;
+    if (notBegun(reservation.from, today) || over || servingReserver) return d;
+    // The reservation runs for another reader.
+    if (direction == LoanDirection::Out) {
+        d.refuseLoan = true;
+    } else {
+        d.putAside = true;
+        d.heldUntil = today.addDays(holdDays);
+    }
+    return d;
+}
+
+Columns madeToday(int readerId, const QDate& today, int days)
+{
+    return {{QStringLiteral("RESERVED_FROM"), today},
+            {QStringLiteral("RESERVED_UNTIL"), today.addDays(days)},
+            {QStringLiteral("RESERVED_READERID"), readerId},
+            {QStringLiteral("RESERVED_MAILSENT"), today}};
+}
+
+Columns removed()
+{
+    return {{QStringLiteral("RESERVED_FROM"), QVariant()},
+            {QStringLiteral("RESERVED_UNTIL"), QVariant()},
+            {QStringLiteral("RESERVED_READERID"), QVariant()},
+            {QStringLiteral("RESERVED_MAILSENT"), QVariant()}};
+}
+
+void write(Connection& connection, int bookId, const Columns& columns)
+{
+    // The column names are this file's own; the values go as parameters.
+    QStringList sets;
+    SqlParams params{{QStringLiteral("ID"), bookId}};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const QString name = QStringLiteral("V%1").arg(i);
+        sets << columns[i].first + QStringLiteral(" = :") + name;
+        params.insert(name, columns[i].second);
+    }
+    connection.execute(QStringLiteral("update books set ") + sets.join(QStringLiteral(", ")) +
+                           QStringLiteral(" where id = :ID"),
+                       params);
+}
+
+void apply(Connection& connection, int bookId, const Decision& decision)
+{
+    if (decision.clear) {
+        write(connection, bookId,
+              {{QStringLiteral("RESERVED_READERID"), QVariant()},
+               {QStringLiteral("RESERVED_FROM"), QVariant()},
+               {QStringLiteral("RESERVED_UNTIL"), QVariant()}});
+    } else if (decision.putAside) {
+        write(connection, bookId, {{QStringLiteral("RESERVED_UNTIL"), decision.heldUntil}});
+    }
+}
+
+} // namespace Reservations
+
+namespace {
+
+struct Reserver
+{
+    QString firstName, lastName, email, salutation;
+    QString fullName() const { return firstName + QLatin1Char(' ') + lastName; }
+};
+
+Reserver readReserver(Connection& connection, int readerId)
+{
+    const ResultSet r = connection.select(
+        QStringLiteral("select lastname, firstname, email, Salutation from readers where id = :ID"),
+        {{QStringLiteral("ID"), readerId}});
+    return {r.value(0, QStringLiteral("FIRSTNAME")).toString(), r.value(0, QStringLiteral("LASTNAME")).toString(),
+            r.value(0, QStringLiteral("EMAIL")).toString().trimmed(),
+            r.value(0, QStringLiteral("SALUTATION")).toString()};
+}
+
+// The mail that tells the reserving reader the medium is back, sent the way
+// the settings choose. The routes report their own failures; the reservation
+// moves on regardless.
+void notifyReserver(Connection& connection, const TSettings& settings, int bookId, const Reserver& reader,
+                    const QDate& heldUntil)
+{
+    const int mailHandling = settings.resMailHandling();
+    if (mailHandling <= TSettings::NoMail) return;
+    if (reader.email.isEmpty()) {
+        Dialogs::instance().showMessage(
+            QStringLiteral(
+                "Der reservierende Leser hate keine eingetragene EMail-Adresse.\n\rBitte benachrichtigen "
+                "Sie %1, dass die Rückgabe erfolgt ist.")
+                .arg(reader.fullName()));
+        return;
+    }
+    const QString title =
+        connection.scalar(QStringLiteral("select TITLE from books where id = :ID"), {{QStringLiteral("ID"), bookId}})
+            .toString();
+    TMailMessage mail;
+    mail.Subject = QStringLiteral("Reserviertes Buch jetzt verfügbar");
+    mail.Body = Text::fillPlaceholders(settings.resMailText(),
+                                       {reader.salutation, title, shortDate(heldUntil), settings.libraryName()});
+    mail.FromName = settings.libraryName();
+    mail.FromAddress = settings.email();
+    mail.ToName = reader.fullName();
+    mail.ToAddress = reader.email;
+    mail.ShowDialog = true;
+    switch (mailHandling) {
+    case TSettings::MailForeground:
+        SendMailLink(mail);
+        break;
+    case TSettings::MailBackgroundWithCopy:
+        mail.CopyToSender = true;
+        SendMailMapi(mail);
+        break;
+    case TSettings::MailBackgroundNoCopy:
+        SendMailMapi(mail);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool Tdmtamlo_sql::HandleReservation(LoanDirection L_Type, int bookID, int ReaderID, int Reserved_id,
                                      const QDate& R_from, const QDate& R_until)
 {
     // Current values: another workstation may have changed the settings.
@@ -37,90 +170,32 @@ bool Tdmtamlo_sql::HandleReservation(const QString& L_Type, int bookID, int Read
         qrySettings->refresh();
     const TSettings settings(qrySettings);
 
-    if (Reserved_id < 1) return true;
-
-    const QDate today = Clock::today();
-    const bool out = L_Type.compare(QStringLiteral("OUT"), Qt::CaseInsensitive) == 0;
-    const bool servingReserver = ReaderID >= 1 && ReaderID == Reserved_id;
-    bool result = true;
-
-    if (out && (runOut(R_until, today) || servingReserver)) {
-        ZConnection1->execute(QStringLiteral("Update Books set reserved_readerid=null, reserved_from=null, "
-                                             "reserved_until=null\nWhere id = :ID"),
-                              {{QStringLiteral("ID"), bookID}});
-        result = true;
+    const Reservations::Decision d = Reservations::decide(L_Type, {Reserved_id, R_from, R_until}, ReaderID,
+                                                          Clock::today(), settings.resTime());
+    if (!d.refuseLoan && !d.putAside) {
+        Reservations::apply(*ZConnection1, bookID, d);
+        return true;
     }
-    if (notBegun(R_from, today)) return result;
-    if (runOut(R_until, today) || servingReserver) return result;
 
-    // The reservation runs for another reader.
-    const ResultSet reader = ZConnection1->select(
-        QStringLiteral("select lastname, firstname, email, Salutation from readers where id = :ID"),
-        {{QStringLiteral("ID"), Reserved_id}});
-    const QString lastName = reader.value(0, QStringLiteral("LASTNAME")).toString();
-    const QString firstName = reader.value(0, QStringLiteral("FIRSTNAME")).toString();
-    const QString email = reader.value(0, QStringLiteral("EMAIL")).toString().trimmed();
-    const QString salutation = reader.value(0, QStringLiteral("SALUTATION")).toString();
-    const QString fullName = firstName + QLatin1Char(' ') + lastName;
-
-    if (out) {
+    const Reserver reader = readReserver(*ZConnection1, Reserved_id);
+    if (d.refuseLoan) {
         Dialogs::instance().showMessage(
             QStringLiteral(
                 "Dieses Medium ist noch reserviert für den Leser %1 %2 von %3 bis %4. Eine Ausleihe ist "
                 "nicht möglich.\n\rUm das Buch zu verleihen muss zunächst der Buchdatensatz geöffnet und "
                 "die Reservierung entfernt werden.")
-                .arg(firstName, lastName, shortDate(R_from), shortDate(R_until)));
+                .arg(reader.firstName, reader.lastName, shortDate(R_from), shortDate(R_until)));
         return false;
     }
 
     // Back while the reservation runs: put aside, notify, move the end on.
-    const int resTime = settings.resTime();
-    const QDate heldUntil = today.addDays(resTime);
     Dialogs::instance().showMessage(
         QStringLiteral(
             "Dieses Medium ist reserviert für %1 bis zum %2. Bitte zur Seite legen.\n\rDie Reservierung "
             "wird ab dem heutigen Tag um %3 Tage bis zum %4 verlängert.")
-            .arg(fullName, shortDate(R_until), QString::number(resTime), shortDate(heldUntil)));
-
-    const int mailHandling = settings.resMailHandling();
-    if (!email.isEmpty() && mailHandling > TSettings::NoMail) {
-        const QString title = ZConnection1
-                                  ->scalar(QStringLiteral("select TITLE from books where id = :ID"),
-                                           {{QStringLiteral("ID"), bookID}})
-                                  .toString();
-        TMailMessage mail;
-        mail.Subject = QStringLiteral("Reserviertes Buch jetzt verfügbar");
-        mail.Body = Allgemein::fillPlaceholders(
-            settings.resMailText(), {salutation, title, shortDate(heldUntil), settings.libraryName()});
-        mail.FromName = settings.libraryName();
-        mail.FromAddress = settings.email();
-        mail.ToName = fullName;
-        mail.ToAddress = email;
-        mail.ShowDialog = true;
-        // The routes report their own failures; the reservation moves on regardless.
-        switch (mailHandling) {
-        case TSettings::MailForeground:
-            SendMailLink(mail);
-            break;
-        case TSettings::MailBackgroundWithCopy:
-            mail.CopyToSender = true;
-            SendMailMapi(mail);
-            break;
-        case TSettings::MailBackgroundNoCopy:
-            SendMailMapi(mail);
-            break;
-        default:
-            break;
-        }
-    } else if (email.isEmpty() && mailHandling > TSettings::NoMail) {
-        Dialogs::instance().showMessage(
-            QStringLiteral(
-                "Der reservierende Leser hate keine eingetragene EMail-Adresse.\n\rBitte benachrichtigen "
-                "Sie %1, dass die Rückgabe erfolgt ist.")
-                .arg(fullName));
-    }
-
-    ZConnection1->execute(QStringLiteral("Update books set reserved_until = :UNTIL\nwhere id = :ID"),
-                          {{QStringLiteral("UNTIL"), heldUntil}, {QStringLiteral("ID"), bookID}});
+            .arg(reader.fullName(), shortDate(R_until), QString::number(settings.resTime()),
+                 shortDate(d.heldUntil)));
+    notifyReserver(*ZConnection1, settings, bookID, reader, d.heldUntil);
+    Reservations::apply(*ZConnection1, bookID, d);
     return true;
 }

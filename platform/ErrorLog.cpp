@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QObject>
@@ -102,6 +103,20 @@ void setActiveMaskProvider(QString (*provider)())
 QString activeMask()
 {
     return g_activeMask ? g_activeMask() : QString();
+}
+
+QString applicationCallsLog()
+{
+    return QDir(Paths::commonData()).filePath(QStringLiteral("ApplicationCalls.log"));
+}
+
+void appendApplicationCall(const QString& line, bool developmentTrace)
+{
+    if (developmentTrace && qEnvironmentVariableIsEmpty("TAMLO_DEV_TRACE")) return;
+    QDir().mkpath(Paths::commonData());
+    QFile file(applicationCallsLog());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
+    file.write(line.toUtf8() + '\n');
 }
 
 } // namespace ErrorLog

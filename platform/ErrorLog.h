@@ -25,6 +25,11 @@ QString formatEntry(const QString& message, const QString& exceptionClass, const
 // Diagnostic entries of the profile store: date and time, a line per text,
 // 48 "#" and an empty line, appended to the given file.
 void appendDiagnostic(const QString& file, const QStringList& lines);
+// "ApplicationCalls.log" in the common data folder: one line per call of an
+// outside program or service (folder and file are made when missing; errors
+// are ignored). Development traces write only while TAMLO_DEV_TRACE is set.
+void appendApplicationCall(const QString& line, bool developmentTrace = false);
+QString applicationCallsLog();
 // Where the active window's name comes from (the data module's fActiveMask).
 void setActiveMaskProvider(QString (*provider)());
 // The provider's answer; empty without one.

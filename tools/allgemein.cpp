@@ -1,51 +1,6 @@
 #include "tools/allgemein.h"
 
-#include "platform/Paths.h"
-
-#include <QDir>
-#include <QFile>
-
 namespace Allgemein {
-
-QString applicationCallsLog()
-{
-    return QDir(Paths::commonData()).filePath(QStringLiteral("ApplicationCalls.log"));
-}
-
-void appendApplicationCall(const QString& line, bool developmentTrace)
-{
-    if (developmentTrace && qEnvironmentVariableIsEmpty("TAMLO_DEV_TRACE")) return;
-    QDir().mkpath(Paths::commonData());
-    QFile file(applicationCallsLog());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text)) return;
-    file.write(line.toUtf8() + '\n');
-}
-
-QString fillPlaceholders(const QString& text, const QStringList& values)
-{
-    QString out;
-    out.reserve(text.size());
-    int next = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('%') && i + 1 < text.size()) {
-            const QChar k = text.at(i + 1);
-            if (k == QLatin1Char('s')) {
-                if (next < values.size()) out += values.at(next);
-                ++next;
-                ++i;
-                continue;
-            }
-            if (k == QLatin1Char('%')) {
-                out += QLatin1Char('%');
-                ++i;
-                continue;
-            }
-        }
-        out += c;
-    }
-    return out;
-}
 
 QString isbn13To10(const QString& isbn)
 {

@@ -1,5 +1,7 @@
+#include "catalogue/frmMedia.h"
 #include "circulation/uiReservation.h"
 #include "data/dmTamlo.h"
+#include "data/reservations.h"
 #include "platform/Clock.h"
 #include "platform/Shell.h"
 #include "support/TestDataModule.h"
@@ -122,7 +124,7 @@ private Q_SLOTS:
         const QDate made = today.addDays(-10);
         reserve(t, reservedReader, from, until, made);
 
-        QCOMPARE(t.dm->HandleReservation("OUT", kBook, servedReader, reservedReader, from, until), allowed);
+        QCOMPARE(t.dm->HandleReservation(LoanDirection::Out, kBook, servedReader, reservedReader, from, until), allowed);
 
         const Booked r = readReservation(t);
         if (kept) {
@@ -151,7 +153,7 @@ private Q_SLOTS:
     void noReservationAllowsTheLoan()
     {
         TestDataModule t(seed);
-        QVERIFY(t.dm->HandleReservation("OUT", kBook, kClara, 0, {}, {}));
+        QVERIFY(t.dm->HandleReservation(LoanDirection::Out, kBook, kClara, 0, {}, {}));
         QVERIFY(t.messages().isEmpty());
     }
 
@@ -218,7 +220,7 @@ private Q_SLOTS:
         const QDate from = today.addDays(-3), until = today.addDays(2), made = today.addDays(-3);
         reserve(t, reservedReader, from, until, made);
 
-        QVERIFY(t.dm->HandleReservation("BACK", kBook, kClara, reservedReader, from, until));
+        QVERIFY(t.dm->HandleReservation(LoanDirection::Back, kBook, kClara, reservedReader, from, until));
 
         const QString name =
             reservedReader == kAnna ? QStringLiteral("Anna Meier") : QStringLiteral("Bernd Brandt");
@@ -268,7 +270,7 @@ private Q_SLOTS:
         t.conn().execute("update settings set RES_MAILHANDLING = 1");
         const QDate from = Clock::today().addDays(fromOffset), until = Clock::today().addDays(untilOffset);
         reserve(t, kAnna, from, until, from);
-        QVERIFY(t.dm->HandleReservation("BACK", kBook, kClara, kAnna, from, until));
+        QVERIFY(t.dm->HandleReservation(LoanDirection::Back, kBook, kClara, kAnna, from, until));
         QVERIFY(t.messages().isEmpty());
         QVERIFY(Shell::recorded().isEmpty());
         QCOMPARE(readReservation(t).until.toDate(), until);
@@ -305,44 +307,97 @@ private Q_SLOTS:
         t.conn().execute("update readers set SALUTATION = :S where id = 1", {{"S", salutation}});
         const QDate from = Clock::today(), until = from.addDays(3);
         reserve(t, kAnna, from, until, from);
-        QVERIFY(t.dm->HandleReservation("BACK", kBook, 0, kAnna, from, until));
+        QVERIFY(t.dm->HandleReservation(LoanDirection::Back, kBook, 0, kAnna, from, until));
         QCOMPARE(Shell::recorded().size(), 1);
         const QString call = Shell::recorded().first();
         QCOMPARE(call.mid(call.indexOf("&Body=") + 6), body);
         QCOMPARE(readReservation(t).until.toDate(), Clock::today().addDays(7));
     }
 
-    // "jetzt reservieren" outside the media window, and "Reservierung entfernen".
-    void reserveAndRemove()
+    // The rule itself, without a database: what a loan or a return meets.
+    void decide_data()
+    {
+        QTest::addColumn<bool>("out");
+        QTest::addColumn<int>("servedReader");
+        QTest::addColumn<int>("reservedReader");
+        QTest::addColumn<int>("fromOffset"); // 99: no start date
+        QTest::addColumn<int>("untilOffset"); // 99: no end date
+        QTest::addColumn<QString>("outcome"); // c = clear, r = refuse, p = put aside, - = nothing
+
+        QTest::newRow("no reservation") << true << kClara << 0 << 0 << 5 << "-";
+        QTest::newRow("out to the reserving reader") << true << kAnna << kAnna << -2 << 5 << "c";
+        QTest::newRow("out to another, running") << true << kClara << kAnna << -2 << 5 << "r";
+        QTest::newRow("out to another, last day") << true << kClara << kAnna << -7 << 0 << "r";
+        QTest::newRow("out to another, begins tomorrow") << true << kClara << kAnna << 1 << 8 << "-";
+        QTest::newRow("out to another, ran out") << true << kClara << kAnna << -8 << -1 << "c";
+        QTest::newRow("out, no end date counts as past") << true << kClara << kAnna << -8 << 99 << "c";
+        QTest::newRow("out, no start date counts as begun") << true << kClara << kAnna << 99 << 3 << "r";
+        QTest::newRow("back from another, running") << false << kClara << kAnna << -2 << 5 << "p";
+        QTest::newRow("back, nobody at the desk") << false << 0 << kAnna << -2 << 5 << "p";
+        QTest::newRow("back from the reserving reader") << false << kAnna << kAnna << -2 << 5 << "-";
+        QTest::newRow("back, ran out") << false << kClara << kAnna << -8 << -1 << "-";
+        QTest::newRow("back, begins tomorrow") << false << kClara << kAnna << 1 << 8 << "-";
+    }
+    void decide()
+    {
+        QFETCH(bool, out);
+        QFETCH(int, servedReader);
+        QFETCH(int, reservedReader);
+        QFETCH(int, fromOffset);
+        QFETCH(int, untilOffset);
+        QFETCH(QString, outcome);
+
+        const QDate today(2026, 3, 10);
+        const Reservations::Reservation r{reservedReader, fromOffset == 99 ? QDate() : today.addDays(fromOffset),
+                                          untilOffset == 99 ? QDate() : today.addDays(untilOffset)};
+        const Reservations::Decision d = Reservations::decide(out ? LoanDirection::Out : LoanDirection::Back, r,
+                                                              servedReader, today, 7);
+        const QString got = d.clear ? "c" : d.refuseLoan ? "r" : d.putAside ? "p" : "-";
+        QCOMPARE(got, outcome);
+        QCOMPARE(int(d.clear) + int(d.refuseLoan) + int(d.putAside) <= 1, true);
+        QCOMPARE(d.heldUntil, d.putAside ? today.addDays(7) : QDate());
+    }
+
+    // "jetzt reservieren" and "Reservierung entfernen" of the media window.
+    void reserveAndRemoveInMediaWindow()
     {
         TestDataModule t(seed);
         t.dm->fReservationDays = 14;
-        reserve(t, kBernd, Clock::today().addDays(-20), Clock::today().addDays(-6),
-                Clock::today().addDays(-20));
+        const QDate before = Clock::today().addDays(-20);
+        reserve(t, kBernd, before, Clock::today().addDays(-6), before);
+        t.conn().execute("update books set UPDATEDATE = null, UPDATEUSER = null where id = 10");
+        t.dm->fUserID = 42;
+
+        TfrmMedia w(*t.dm);
+        w.reserveBook = [&] { return Reservation::askReader(*t.dm, &w); };
+        QCOMPARE(t.dm->qryBooks->value("ID").toInt(), kBook);
 
         // The librarian gives up in the search dialog: nothing is written.
         t.dialogs().queueModal([](QWidget*) { return 0; });
-        QCOMPARE(Reservation::reserveBook(*t.dm, kBook), 0);
+        w.btnReserveClick();
         QCOMPARE(readReservation(t).reader.toInt(), kBernd);
 
-        // The card is scanned: the reservation is overwritten from today.
-        t.dialogs().queueModal([](QWidget* w) {
-            auto* ed = w->findChild<QLineEdit*>("edBarcode");
+        // The card is scanned: the reservation is overwritten from today, and
+        // the change is stamped like any edit of the medium.
+        t.conn().execute("update readers set BARCODE = '2000002000013' where id = 1");
+        t.dialogs().queueModal([](QWidget* dlg) {
+            auto* ed = dlg->findChild<QLineEdit*>("edBarcode");
             ed->setText("2000002000013");
-            QMetaObject::invokeMethod(w, "btnSearchClick");
+            QMetaObject::invokeMethod(dlg, "btnSearchClick");
             return 1;
         });
-        t.conn().execute("update readers set BARCODE = '2000002000013' where id = 1");
-        QCOMPARE(Reservation::reserveBook(*t.dm, kBook), kAnna);
+        w.btnReserveClick();
         Booked r = readReservation(t);
         QCOMPARE(r.reader.toInt(), kAnna);
         QCOMPARE(r.from.toDate(), Clock::today());
         QCOMPARE(r.until.toDate(), Clock::today().addDays(14));
         QCOMPARE(r.made.toDate(), Clock::today());
+        QCOMPARE(t.conn().scalar("select UPDATEUSER from books where id = 10").toInt(), 42);
 
-        Reservation::removeReservation(*t.dm, kBook);
+        w.btnDeleteReservationClick();
         r = readReservation(t);
         QVERIFY(r.reader.isNull() && r.from.isNull() && r.until.isNull() && r.made.isNull());
+        QCOMPARE(t.dm->qryBooks->value("RESERVED_READERID"), QVariant());
     }
 };
 

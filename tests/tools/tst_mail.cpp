@@ -1,10 +1,12 @@
 #include "data/dmTamlo.h"
+#include "data/reservations.h"
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/Shell.h"
 #include "support/TestDataModule.h"
+#include "platform/Text.h"
 #include "tools/allgemein.h"
-#include "tools/mail.h"
+#include "platform/Mail.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -455,7 +457,7 @@ private Q_SLOTS:
         SmtpTestServer server(SmtpTestServer::Accept);
         setRelay(server.port());
         const QDate today = QDate::currentDate();
-        QVERIFY(t.dm->HandleReservation("BACK", 10, 0, 1, today.addDays(-1), today.addDays(1)));
+        QVERIFY(t.dm->HandleReservation(LoanDirection::Back, 10, 0, 1, today.addDays(-1), today.addDays(1)));
         const QString held = today.addDays(5).toString("dd.MM.yyyy");
         QCOMPARE(bodyOf(server.message()), QStringLiteral("Liebe %s Anna,\r\nMomo liegt bis ") + held +
                                                QStringLiteral(" bereit.\r\nSchulbücherei"));
@@ -484,7 +486,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, values);
         QFETCH(QString, filled);
-        QCOMPARE(Allgemein::fillPlaceholders(text, values), filled);
+        QCOMPARE(Text::fillPlaceholders(text, values), filled);
     }
 
     void isbn13To10_data()

@@ -1,9 +1,9 @@
-#include "tools/mail.h"
+#include "platform/Mail.h"
 
 #include "platform/Dialogs.h"
+#include "platform/ErrorLog.h"
 #include "platform/RegistryStore.h"
 #include "platform/Shell.h"
-#include "tools/allgemein.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -449,7 +449,7 @@ void SendMailSmtp(const TMailMessage& m)
         error = QStringLiteral("Für den Mailversand im Hintergrund ist kein SMTP-Server eingerichtet.");
     else
         error = deliver(s, m);
-    Allgemein::appendApplicationCall(QStringLiteral("SendMailSmtp ") + s.server + QLatin1Char(':') +
+    ErrorLog::appendApplicationCall(QStringLiteral("SendMailSmtp ") + s.server + QLatin1Char(':') +
                                      QString::number(s.port) + QStringLiteral(" an ") + m.ToAddress +
                                      QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("OK") : error));
     if (error.isEmpty()) {
