@@ -208,7 +208,7 @@ void Tdmtamlo_sql::OpenDB()
         }
     } catch (const DbError& e) {
         const QString msg = e.message();
-        if (msg.contains(QLatin1String("already opened with engine instance"))) {
+        if (e.hasCode(DbError::AlreadyOpened)) {
             // Another process holds the embedded file: no use in asking for
             // other connection parameters.
             dlg.showMessage(QStringLiteral("Die Datenbank %1 wird bereits von einem anderen Programm auf diesem "
@@ -230,7 +230,7 @@ void Tdmtamlo_sql::OpenDB()
             return;
         }
         dlg.showMessage(msg);
-        if (!msg.contains(QLatin1String("unsupported on"))) {
+        if (!e.hasCode(DbError::BadOds)) {
             dlg.showMessage(QStringLiteral("Die Datenbank wurde nicht im Standardordner gefunden.\n\rBitte wählen Sie "
                                            "im nächten Dialog die Datenbank Tamlo_SQL.FDB selbst aus") +
                             QStringLiteral("\n\r") + msg);
@@ -239,8 +239,11 @@ void Tdmtamlo_sql::OpenDB()
             dlg.showMessage(QStringLiteral(
                 "Die Version Ihrer Datanbank-Datei ist neuer als die Datenbank-Server-Version. \n\rTamlo führt die "
                 "entsprechenden Anpassungen durch. Anschließend muss Tamlo neu gestartet werden."));
-            CheckAndChangeDBVersion(msg.contains(QLatin1String("found 13.0")) ? QStringLiteral("fb40")
-                                                                              : QStringLiteral("fb25"));
+            // "found 13.0": the file comes from the newer engine.
+            const QStringList ods = e.argumentsOf(DbError::BadOds);
+            CheckAndChangeDBVersion(ods.value(1) == QLatin1String("13") && ods.value(2) == QLatin1String("0")
+                                        ? QStringLiteral("fb40")
+                                        : QStringLiteral("fb25"));
             fTermination = false;
             dlg.showMessage(QStringLiteral("Tamlo muss nach der Anpassung beendet und dann neu gestartet werden. "
                                            "Bitte starten Sie Tamlo nach dem automatischen Beenden nochmals."));

@@ -118,6 +118,7 @@ public:
     // --- record rules, filters and helpers (recordrules.cpp, filters.cpp) ---
     // Binds the rules to the shared datasets (called by the constructor).
     void installRecordRules();
+    // Runs a statement; a database error is shown and gives false.
     bool SQLAusfuehren(const QString& theSQL);
     void SQLSelect(const QString& theSQL);
     QString SQLSelect_Param(const QString& theSQL, const QString& fieldname);

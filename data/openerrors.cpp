@@ -29,7 +29,7 @@ Failure classify(const DbError& e, const QString& localFile)
     // A read that found no more bytes ("File size is less than expected"):
     // the file is shorter than its pages say.
     if (e.hasCode(isc_io_error) && !e.hasCode(isc_io_open_err) &&
-        e.message().contains(QLatin1String("\"read\" operation")))
+        e.argumentsOf(DbError::IoError).value(0) == QLatin1String("read"))
         return Failure::Truncated;
     if (e.hasCode(isc_io_open_err)) return Failure::NotFound;
     return Failure::Other;

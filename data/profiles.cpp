@@ -472,11 +472,11 @@ std::optional<int> parsePortField(const QString& text, QString* message)
     return std::nullopt;
 }
 
-bool connectWithDBParams(Tdmtamlo_sql& dm, const DBParams& p, int port, QString* error)
+bool connectWithDBParams(Tdmtamlo_sql& dm, const DBParams& p, int port, DbError* error)
 {
     Connection* conn = dm.ZConnection1;
     if (!conn) {
-        if (error) *error = QStringLiteral("Keine Datenbankverbindung vorhanden.");
+        if (error) *error = DbError(QStringLiteral("Keine Datenbankverbindung vorhanden."));
         return false;
     }
     conn->close();
@@ -494,9 +494,9 @@ bool connectWithDBParams(Tdmtamlo_sql& dm, const DBParams& p, int port, QString*
         conn->open(params);
         return true;
     } catch (const DbError& e) {
-        if (error) *error = e.message();
+        if (error) *error = e;
     } catch (const std::exception& e) {
-        if (error) *error = QString::fromLocal8Bit(e.what());
+        if (error) *error = DbError(QString::fromLocal8Bit(e.what()));
     }
     return false;
 }
@@ -527,11 +527,12 @@ QString diagnosisMessage(const QString& echoText, bool portOpen, const QString& 
     return text;
 }
 
-void diagnoseConnectionFailure(const QString& errorMessage, const QString& server, const QString& portText,
+void diagnoseConnectionFailure(const DbError& error, const QString& server, const QString& portText,
                                const QString& alias, QString* hostIP)
 {
-    Dialogs::instance().showMessage(errorMessage);
-    const bool ioError = errorMessage.contains(QLatin1String("I/O error for file"));
+    Dialogs::instance().showMessage(error.message());
+    // The server answered but could not open the file.
+    const bool ioError = error.hasCode(DbError::IoError);
     const std::optional<int> port = parsePortField(portText);
     const bool portOpen = port && NetProbe::isPortOpen(server, *port);
     const NetProbe::EchoResult echo = NetProbe::echo(server, port.value_or(kDefaultPort));
@@ -563,7 +564,7 @@ DBTestOutcome testAndSaveDBParams(Tdmtamlo_sql& dm, const DBParams& p, QString* 
         }
         port = *parsed;
     }
-    QString error;
+    DbError error{QString()};
     if (!connectWithDBParams(dm, p, port, &error)) {
         diagnoseConnectionFailure(error, p.server.trimmed(), p.port, p.alias, hostIP);
         return DBTestOutcome::Failed;

@@ -146,13 +146,13 @@ std::optional<int> parsePortField(const QString& text, QString* message = nullpt
 
 // Closes the data module's connection and opens it with the fields. False
 // with the engine's message.
-bool connectWithDBParams(Tdmtamlo_sql& dm, const DBParams& params, int port, QString* error);
+bool connectWithDBParams(Tdmtamlo_sql& dm, const DBParams& params, int port, DbError* error);
 // The summary of the failure diagnosis.
 QString diagnosisMessage(const QString& echoText, bool portOpen, const QString& portText, bool ioError,
                          bool hostAnswered, const QString& alias);
 // Shows the error, probes port and host, shows the summary. hostIP gets the
 // resolved address.
-void diagnoseConnectionFailure(const QString& errorMessage, const QString& server, const QString& portText,
+void diagnoseConnectionFailure(const DbError& error, const QString& server, const QString& portText,
                                const QString& alias, QString* hostIP = nullptr);
 // Copies the shipped tamlo_sql.ini into the common data folder and saves the
 // profile (SaveServerData with useICS -1).

@@ -228,8 +228,10 @@ bool Tdmtamlo_sql::SQLAusfuehren(const QString& theSQL)
     bool ok = true;
     try {
         ZConnection1->execute(theSQL);
-    } catch (const std::exception&) {
-        ok = false; // the caller learns of it by the result only
+    } catch (const DbError& e) {
+        // Said to the librarian, and the caller learns of it by the result.
+        Dialogs::instance().error(e.germanMessage());
+        ok = false;
     }
     qryGeneric->setSQL(QString());
     return ok;

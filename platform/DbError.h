@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <stdexcept>
 
 // A database error with Firebird's numbers and the engine's full message text.
@@ -24,10 +25,19 @@ public:
         CheckConstraint = 335544558, // isc_check_constraint
         NotNull = 335544347,         // isc_not_valid (validation error, e.g. NOT NULL)
         UserException = 335544517,   // isc_except (exception raised by a procedure)
+        AlreadyOpened = 335545107,   // isc_already_opened: the file is open in another engine instance
+    };
+
+    // The arguments that follow one code in the status vector (file names,
+    // operation names, version numbers), in order, numbers as text.
+    struct Arguments
+    {
+        long code = 0;
+        QStringList values;
     };
 
     DbError(const QString& message, long gdsCode = 0, int sqlCode = 0, const QString& sqlState = {},
-            QList<long> codes = {});
+            QList<long> codes = {}, QList<Arguments> arguments = {});
 
     // The engine's full message text (all lines of the status vector).
     const QString& message() const { return m_message; }
@@ -36,6 +46,8 @@ public:
     // All ISC codes of the status vector, in order.
     const QList<long>& codes() const { return m_codes; }
     bool hasCode(long code) const { return m_codes.contains(code) || m_gdsCode == code; }
+    // The arguments of the first occurrence of code (empty when it is absent).
+    QStringList argumentsOf(long code) const;
     int sqlCode() const { return m_sqlCode; }
     const QString& sqlState() const { return m_sqlState; }
 
@@ -56,4 +68,5 @@ private:
     int m_sqlCode = 0;
     QString m_sqlState;
     QList<long> m_codes;
+    QList<Arguments> m_arguments;
 };

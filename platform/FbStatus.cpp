@@ -19,13 +19,27 @@ DbError toDbError(IStatus* status)
     master()->getUtilInterface()->formatStatus(buf, sizeof buf, status);
     const intptr_t* v = status->getErrors();
     QList<long> codes;
+    QList<DbError::Arguments> arguments;
     for (const intptr_t* p = v; p && *p != isc_arg_end;) {
         const intptr_t type = *p++;
         switch (type) {
         case isc_arg_gds:
-            codes.append(long(*p++));
+            codes.append(long(*p));
+            arguments.append(DbError::Arguments{long(*p++), {}});
+            break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+            if (!arguments.isEmpty() && type == isc_arg_string)
+                arguments.last().values << QString::fromUtf8(reinterpret_cast<const char*>(*p));
+            ++p;
+            break;
+        case isc_arg_number:
+            if (!arguments.isEmpty()) arguments.last().values << QString::number(long(*p));
+            ++p;
             break;
         case isc_arg_cstring:
+            if (!arguments.isEmpty())
+                arguments.last().values << QString::fromUtf8(reinterpret_cast<const char*>(p[1]), int(p[0]));
             p += 2;
             break;
         default:
@@ -46,7 +60,7 @@ DbError toDbError(IStatus* status)
     }
     if (!gds && !codes.isEmpty())
         gds = codes.first();
-    return DbError(QString::fromUtf8(buf).trimmed(), gds, sqlCode, QString::fromLatin1(state), codes);
+    return DbError(QString::fromUtf8(buf).trimmed(), gds, sqlCode, QString::fromLatin1(state), codes, arguments);
 }
 
 void rethrow(const FbException& e)

@@ -821,6 +821,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("listen");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<long>("code");
         QTest::addColumn<QString>("expected"); // a pattern; PORT stands for the port
 
         const QString head =
@@ -829,12 +830,13 @@ private Q_SLOTS:
                                                       "wurde folgende IP ermittelt: "));
         const QString answer = QStringLiteral("response from host 127\\.0\\.0\\.1 in \\d+ millisec\\.\n\r");
         QTest::newRow("closed port on 127.0.0.1")
-            << "127.0.0.1" << false << "Unable to complete network request"
+            << "127.0.0.1" << false << "Unable to complete network request" << long(DbError::NetworkError)
             << head + answer +
                    QStringLiteral(
                        "Der Port PORT für die Serververbindung konnte nicht geöffnet werden\\.\n\r");
         QTest::newRow("open port, file missing on the server")
-            << "127.0.0.1" << true << "I/O error for file \"/srv/x.fdb\""
+            << "127.0.0.1" << true << "I/O error during \"open\" operation for file \"/srv/x.fdb\""
+            << long(DbError::IoError)
             << head + answer +
                    QStringLiteral("Der Port PORT für die Serververbindung konnte geöffnet werden\\.\n\r") +
                    QRegularExpression::escape(QStringLiteral(
@@ -847,7 +849,7 @@ private Q_SLOTS:
                        "Tamlo eingegebene Alias \"tamlo_sql\" übereinstimmen und der Dateiename für die "
                        "Datenbankdatei muss auf eine Tamlo_SQL - Datenbank auf dem Server zeigen."));
         QTest::newRow("unknown server name")
-            << "nohost.invalid" << false << "Unable to complete network request"
+            << "nohost.invalid" << false << "Unable to complete network request" << long(DbError::NetworkError)
             << head + QStringLiteral(
                           "Servername unbekannt\n\rDer Port PORT für die Serververbindung konnte nicht "
                           "geöffnet werden\\.\n\r");
@@ -858,6 +860,7 @@ private Q_SLOTS:
         QFETCH(QString, host);
         QFETCH(bool, listen);
         QFETCH(QString, error);
+        QFETCH(long, code);
         QFETCH(QString, expected);
         QTcpServer server;
         int port = closedPort();
@@ -866,7 +869,8 @@ private Q_SLOTS:
             port = server.serverPort();
         }
         QString ip = QStringLiteral("unset");
-        diagnoseConnectionFailure(error, host, QString::number(port), QStringLiteral("tamlo_sql"), &ip);
+        diagnoseConnectionFailure(DbError(error, code, 0, {}, {code}), host, QString::number(port),
+                                  QStringLiteral("tamlo_sql"), &ip);
 
         const QStringList shown = dialogs().messages();
         QCOMPARE(shown.size(), 2);

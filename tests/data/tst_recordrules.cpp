@@ -481,8 +481,13 @@ private Q_SLOTS:
         QVERIFY(m.dm->SQLAusfuehren("update books set KEYWORDS = 'x' where ID = 2"));
         QCOMPARE(m.scalar("select KEYWORDS from books where ID = 2").toString(), QStringLiteral("x"));
         QVERIFY(m.dm->qryGeneric->sql().isEmpty());
+        QVERIFY(m.env.dialogs().messages().isEmpty());
         QVERIFY(!m.dm->SQLAusfuehren("update nosuchtable set x = 1"));
         QVERIFY(m.dm->qryGeneric->sql().isEmpty());
+        // The failure is not swallowed: the engine's reason is shown.
+        QCOMPARE(m.env.dialogs().messages().size(), 1);
+        QVERIFY2(m.env.dialogs().messages().first().contains(QStringLiteral("NOSUCHTABLE")),
+                 qPrintable(m.env.dialogs().messages().first()));
 
         m.dm->SQLSelect("select ID, TITLE from books order by ID");
         QCOMPARE(m.dm->qryGeneric->recordCount(), 2);

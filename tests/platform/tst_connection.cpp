@@ -244,6 +244,14 @@ private Q_SLOTS:
             QFAIL("missing file opened");
         } catch (const DbError& e) {
             QVERIFY(!e.message().isEmpty());
+            // The program tells failures apart by codes and their arguments:
+            // which operation failed on which file.
+            QVERIFY(e.hasCode(DbError::IoError));
+            const QStringList args = e.argumentsOf(DbError::IoError);
+            QCOMPARE(args.size(), 2);
+            QCOMPARE(args.at(0), QStringLiteral("open"));
+            QCOMPARE(args.at(1), p.database);
+            QVERIFY(e.argumentsOf(DbError::BadOds).isEmpty());
         }
         QVERIFY(!conn.isOpen());
         // A file that is not a database.
