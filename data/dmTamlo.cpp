@@ -146,20 +146,43 @@ ConnectParams Tdmtamlo_sql::connectParamsFor(const TDBServerData& data, const QS
     return p;
 }
 
+namespace {
+
+bool isNetwork(const TDBServerData& data)
+{
+    return data.Servertype == QLatin1String("network");
+}
+
+// First run: the embedded default database is made from the shipped one.
+// True when it was made.
+bool makeDefaultDatabase(const TDBServerData& data, const QString& database)
+{
+    if (isNetwork(data) || database.isEmpty() ||
+        QDir::cleanPath(QFileInfo(database).absoluteFilePath()) !=
+            QDir::cleanPath(QFileInfo(Paths::defaultDatabase()).absoluteFilePath()) ||
+        QFile::exists(database) || !QFile::exists(Paths::emptyDatabase()))
+        return false;
+    QDir().mkpath(QFileInfo(database).absolutePath());
+    const QString tmp = database + QStringLiteral(".new");
+    QFile::remove(tmp);
+    if (!QFile::copy(Paths::emptyDatabase(), tmp)) return false;
+    QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                   QFileDevice::WriteGroup);
+    QFile::rename(tmp, database);
+    return true;
+}
+
+const QString kOpenFailed = QStringLiteral("Beim Öffnen der Datenbank ist folgender Fehler aufgetreten:\n\r");
+
+} // namespace
+
 void Tdmtamlo_sql::OpenDB()
 {
-    Dialogs& dlg = Dialogs::instance();
     // 1.
     fSelectDB = 1;
     // 2.
     TDBServerData data;
-    bool ok = false;
-    try {
-        ok = readServerData ? readServerData(data) : false;
-    } catch (...) {
-        ok = false;
-    }
-    if (!ok) {
+    if (!readProfile(data)) {
         fTermination = true;
         return;
     }
@@ -168,33 +191,56 @@ void Tdmtamlo_sql::OpenDB()
     fServertype = data.Servertype;
 
     // 4.
-    const ConnectParams params = connectParamsFor(
-        data, m_useProductAccount ? productUser() : adminUser(),
-        m_useProductAccount ? productPassword() : adminPassword());
+    const ConnectParams params = connectParamsFor(data, m_useProductAccount ? productUser() : adminUser(),
+                                                  m_useProductAccount ? productPassword() : adminPassword());
 
     // Known before connecting, so that the connection-parameters window shows
     // the profile that failed.
     fHostname = data.Hostname;
     fPort = data.Port;
     fDBName = params.database;
-
-    // First run: the embedded default database is made from the shipped one.
-    if (data.Servertype != QLatin1String("network") && !params.database.isEmpty() &&
-        QDir::cleanPath(QFileInfo(params.database).absoluteFilePath()) ==
-            QDir::cleanPath(QFileInfo(Paths::defaultDatabase()).absoluteFilePath()) && !QFile::exists(params.database) &&
-        QFile::exists(Paths::emptyDatabase())) {
-        QDir().mkpath(QFileInfo(params.database).absolutePath());
-        const QString tmp = params.database + QStringLiteral(".new");
-        QFile::remove(tmp);
-        if (QFile::copy(Paths::emptyDatabase(), tmp)) {
-            QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                           QFileDevice::WriteGroup);
-            QFile::rename(tmp, params.database);
-            FirstRun = true;
-        }
-    }
+    if (makeDefaultDatabase(data, params.database)) FirstRun = true;
 
     // 5.
+    if (!connectTo(data, params) || fTermination) return;
+
+    try {
+        // 6.
+        openDatasets(params);
+        // 7.
+        takeOverProfile(data, params.database);
+        readSettingsState();
+        // 8.
+        Reindex(false);
+    } catch (const DbError& e) {
+        if (reportOpenFailure(e, isNetwork(data) ? QString() : fDBName)) return;
+    } catch (const std::exception& e) {
+        Dialogs::instance().showMessage(kOpenFailed + QString::fromUtf8(e.what()));
+        fTermination = true;
+    }
+
+    // 9.
+    try {
+        SyncBarcodeCounter(true);
+    } catch (const DbError& e) {
+        Dialogs::instance().showMessage(kOpenFailed + e.message());
+        fTermination = true;
+    }
+    if (!fTermination)
+        Q_EMIT databaseOpened();
+}
+
+bool Tdmtamlo_sql::readProfile(TDBServerData& data)
+{
+    try {
+        return readServerData ? readServerData(data) : false;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool Tdmtamlo_sql::connectTo(const TDBServerData& data, const ConnectParams& params)
+{
     try {
         ZConnection1->close();
         try {
@@ -206,129 +252,124 @@ void Tdmtamlo_sql::OpenDB()
                 throw;
             ZConnection1->open(connectParamsFor(data, adminUser(), adminPassword()));
         }
+        return true;
     } catch (const DbError& e) {
-        const QString msg = e.message();
-        if (e.hasCode(DbError::AlreadyOpened)) {
-            // Another process holds the embedded file: no use in asking for
-            // other connection parameters.
-            dlg.showMessage(QStringLiteral("Die Datenbank %1 wird bereits von einem anderen Programm auf diesem "
-                                           "Computer verwendet (zum Beispiel von einem zweiten Tamlo SQL).\n\r"
-                                           "Bitte beenden Sie das andere Programm und starten Sie Tamlo SQL erneut.")
-                                .arg(params.database));
-            fTermination = true;
-            fSelectDB = 0;
-            return;
-        }
-        // A file that is there but is no readable database gets a message
-        // that says what is wrong with it, not "not found".
-        const OpenErrors::Failure failure =
-            OpenErrors::classify(e, data.Servertype == QLatin1String("network") ? QString() : params.database);
-        const QString fileMessage = OpenErrors::message(failure, params.database, msg);
-        if (!fileMessage.isEmpty()) {
-            dlg.showMessage(fileMessage);
-            fTermination = true;
-            return;
-        }
-        dlg.showMessage(msg);
-        if (!e.hasCode(DbError::BadOds)) {
-            dlg.showMessage(QStringLiteral("Die Datenbank wurde nicht im Standardordner gefunden.\n\rBitte wählen Sie "
-                                           "im nächten Dialog die Datenbank Tamlo_SQL.FDB selbst aus") +
-                            QStringLiteral("\n\r") + msg);
-            fTermination = true;
-        } else {
-            dlg.showMessage(QStringLiteral(
-                "Die Version Ihrer Datanbank-Datei ist neuer als die Datenbank-Server-Version. \n\rTamlo führt die "
-                "entsprechenden Anpassungen durch. Anschließend muss Tamlo neu gestartet werden."));
-            // "found 13.0": the file comes from the newer engine.
-            const QStringList ods = e.argumentsOf(DbError::BadOds);
-            CheckAndChangeDBVersion(ods.value(1) == QLatin1String("13") && ods.value(2) == QLatin1String("0")
-                                        ? QStringLiteral("fb40")
-                                        : QStringLiteral("fb25"));
-            fTermination = false;
-            dlg.showMessage(QStringLiteral("Tamlo muss nach der Anpassung beendet und dann neu gestartet werden. "
-                                           "Bitte starten Sie Tamlo nach dem automatischen Beenden nochmals."));
-            fForceTermination = true;
-        }
+        reportConnectFailure(e, data, params.database);
+        return false;
+    }
+}
+
+void Tdmtamlo_sql::reportConnectFailure(const DbError& e, const TDBServerData& data, const QString& database)
+{
+    Dialogs& dlg = Dialogs::instance();
+    const QString msg = e.message();
+    if (e.hasCode(DbError::AlreadyOpened)) {
+        // Another process holds the embedded file: no use in asking for
+        // other connection parameters.
+        dlg.showMessage(QStringLiteral("Die Datenbank %1 wird bereits von einem anderen Programm auf diesem "
+                                       "Computer verwendet (zum Beispiel von einem zweiten Tamlo SQL).\n\r"
+                                       "Bitte beenden Sie das andere Programm und starten Sie Tamlo SQL erneut.")
+                            .arg(database));
+        fTermination = true;
+        fSelectDB = 0;
         return;
     }
-    if (fTermination)
+    // A file that is there but is no readable database gets a message
+    // that says what is wrong with it, not "not found".
+    const OpenErrors::Failure failure = OpenErrors::classify(e, isNetwork(data) ? QString() : database);
+    const QString fileMessage = OpenErrors::message(failure, database, msg);
+    if (!fileMessage.isEmpty()) {
+        dlg.showMessage(fileMessage);
+        fTermination = true;
         return;
+    }
+    dlg.showMessage(msg);
+    if (!e.hasCode(DbError::BadOds)) {
+        dlg.showMessage(QStringLiteral("Die Datenbank wurde nicht im Standardordner gefunden.\n\rBitte wählen Sie "
+                                       "im nächten Dialog die Datenbank Tamlo_SQL.FDB selbst aus") +
+                        QStringLiteral("\n\r") + msg);
+        fTermination = true;
+        return;
+    }
+    dlg.showMessage(QStringLiteral(
+        "Die Version Ihrer Datanbank-Datei ist neuer als die Datenbank-Server-Version. \n\rTamlo führt die "
+        "entsprechenden Anpassungen durch. Anschließend muss Tamlo neu gestartet werden."));
+    // "found 13.0": the file comes from the newer engine.
+    const QStringList ods = e.argumentsOf(DbError::BadOds);
+    CheckAndChangeDBVersion(ods.value(1) == QLatin1String("13") && ods.value(2) == QLatin1String("0")
+                                ? QStringLiteral("fb40")
+                                : QStringLiteral("fb25"));
+    fTermination = false;
+    dlg.showMessage(QStringLiteral("Tamlo muss nach der Anpassung beendet und dann neu gestartet werden. "
+                                   "Bitte starten Sie Tamlo nach dem automatischen Beenden nochmals."));
+    fForceTermination = true;
+}
 
+bool Tdmtamlo_sql::reportOpenFailure(const DbError& e, const QString& localFile)
+{
+    const QString fileMessage = OpenErrors::message(OpenErrors::classify(e, localFile), fDBName, e.message());
+    fTermination = true;
+    if (fileMessage.isEmpty()) {
+        Dialogs::instance().showMessage(kOpenFailed + e.message());
+        return false;
+    }
+    // Nothing more is read from a damaged file; it is let go at once.
     try {
-        // 6.
-        try {
-            if (!ZConnection1->isOpen())
-                ZConnection1->open(params);
-            qrySettings->close();
-            qrySettings->open();
-            qrySettings->first();
-            for (Dataset* ds : {qryAuthors, qryReaders, qryPublishers, qryGroups, qryBooks, qryMediatypes}) {
-                ds->close();
-                ds->open();
-            }
-        } catch (const DbError& e) {
-            // Only an older schema is mended by the update scripts; anything
-            // else (a damaged file) must not be written to.
-            if (!OpenErrors::isMissingTableOrColumn(e))
-                throw;
-            Reindex(false);
+        ZConnection1->close();
+    } catch (const DbError&) {
+    }
+    Dialogs::instance().showMessage(fileMessage);
+    return true;
+}
+
+void Tdmtamlo_sql::openDatasets(const ConnectParams& params)
+{
+    try {
+        if (!ZConnection1->isOpen())
+            ZConnection1->open(params);
+        qrySettings->close();
+        qrySettings->open();
+        qrySettings->first();
+        for (Dataset* ds : {qryAuthors, qryReaders, qryPublishers, qryGroups, qryBooks, qryMediatypes}) {
+            ds->close();
+            ds->open();
         }
-        // 7.
-        fServerOS = data.ServerOS;
-        fServertype = data.Servertype;
-        fPort = data.Port;
-        fHostname = data.Hostname;
-        if (data.Servertype == QLatin1String("network")) {
-            fDBName = params.database;
-        } else {
-            if (data.Alias.isEmpty())
-                data.Alias = data.DBName;
-            fDBName = data.DBName;
-        }
-        if (!qrySettings->isActive()) {
-            qrySettings->open();
-            qrySettings->first();
-        }
-        fReservationDays = qrySettings->value(QStringLiteral("RES_TIME")).toInt();
-        const QString country = qrySettings->value(QStringLiteral("COUNTRYCODE")).toString().trimmed();
-        fCountryCode = country.isEmpty() ? QStringLiteral("DE") : country;
-        fUseICS = true;
-        const QString collation = qrySettings->value(QStringLiteral("USECOLLATION")).toString().trimmed();
-        fCollation = collation.isEmpty() ? QString() : QStringLiteral("COLLATE ") + collation;
-        // 8.
+    } catch (const DbError& e) {
+        // Only an older schema is mended by the update scripts; anything
+        // else (a damaged file) must not be written to.
+        if (!OpenErrors::isMissingTableOrColumn(e))
+            throw;
         Reindex(false);
-    } catch (const DbError& e) {
-        const QString fileMessage = OpenErrors::message(
-            OpenErrors::classify(e, data.Servertype == QLatin1String("network") ? QString() : fDBName), fDBName,
-            e.message());
-        fTermination = true;
-        if (!fileMessage.isEmpty()) {
-            // Nothing more is read from a damaged file; it is let go at once.
-            try {
-                ZConnection1->close();
-            } catch (const DbError&) {
-            }
-            dlg.showMessage(fileMessage);
-            return;
-        }
-        dlg.showMessage(QStringLiteral("Beim Öffnen der Datenbank ist folgender Fehler aufgetreten:\n\r") +
-                        e.message());
-    } catch (const std::exception& e) {
-        dlg.showMessage(QStringLiteral("Beim Öffnen der Datenbank ist folgender Fehler aufgetreten:\n\r") +
-                        QString::fromUtf8(e.what()));
-        fTermination = true;
     }
+}
 
-    // 9.
-    try {
-        SyncBarcodeCounter(true);
-    } catch (const DbError& e) {
-        dlg.showMessage(QStringLiteral("Beim Öffnen der Datenbank ist folgender Fehler aufgetreten:\n\r") +
-                        e.message());
-        fTermination = true;
+void Tdmtamlo_sql::takeOverProfile(TDBServerData& data, const QString& database)
+{
+    fServerOS = data.ServerOS;
+    fServertype = data.Servertype;
+    fPort = data.Port;
+    fHostname = data.Hostname;
+    if (isNetwork(data)) {
+        fDBName = database;
+    } else {
+        if (data.Alias.isEmpty())
+            data.Alias = data.DBName;
+        fDBName = data.DBName;
     }
-    if (!fTermination)
-        Q_EMIT databaseOpened();
+}
+
+void Tdmtamlo_sql::readSettingsState()
+{
+    if (!qrySettings->isActive()) {
+        qrySettings->open();
+        qrySettings->first();
+    }
+    fReservationDays = qrySettings->value(QStringLiteral("RES_TIME")).toInt();
+    const QString country = qrySettings->value(QStringLiteral("COUNTRYCODE")).toString().trimmed();
+    fCountryCode = country.isEmpty() ? QStringLiteral("DE") : country;
+    fUseICS = true;
+    const QString collation = qrySettings->value(QStringLiteral("USECOLLATION")).toString().trimmed();
+    fCollation = collation.isEmpty() ? QString() : QStringLiteral("COLLATE ") + collation;
 }
 
 QString Tdmtamlo_sql::SyncBarcodeCounter(bool showMessage)

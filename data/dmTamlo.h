@@ -159,6 +159,15 @@ Q_SIGNALS:
 
 private:
     void createDatasets();
+    // The steps of OpenDB.
+    bool readProfile(TDBServerData& data);
+    bool connectTo(const TDBServerData& data, const ConnectParams& params);
+    void reportConnectFailure(const DbError& e, const TDBServerData& data, const QString& database);
+    void openDatasets(const ConnectParams& params);
+    void takeOverProfile(TDBServerData& data, const QString& database);
+    void readSettingsState();
+    // True when the file is damaged and nothing more may be read from it.
+    bool reportOpenFailure(const DbError& e, const QString& localFile);
     bool m_useProductAccount = false; // after an update script ran
     bool m_inUpdate = false;          // no second schema update from the nested OpenDB
 };
