@@ -7,6 +7,7 @@
 #include "catalogue/mediarules.h"
 #include "catalogue/uiMediaCoverPanel.h"
 #include "catalogue/uiMediaDetailsPage.h"
+#include "catalogue/uiMediaWidgets.h"
 #include "data/dmTamlo.h"
 #include "data/settings.h"
 #include "platform/Dataset.h"
@@ -25,12 +26,7 @@ void TfrmMedia::edBarcodeExit()
 {
     static bool running = false; // a message box takes the focus and ends the field again
     if (running || !m_books->hasCurrentRow()) return;
-    running = true;
-    struct Reset
-    {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{running};
+    const Running step(running);
 
     const QString barcode = m_books->text(QStringLiteral("BARCODE"));
     m_dm.fNewBarcode.clear();
@@ -128,12 +124,7 @@ void TfrmMedia::edClassExit()
 {
     static bool running = false;
     if (running || !m_books->hasCurrentRow()) return;
-    running = true;
-    struct Reset
-    {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{running};
+    const Running step(running);
 
     // a text the binder refused (with its message) is not a class
     for (QLineEdit* e : {details->edClassFrom, details->edClassTo}) {

@@ -141,7 +141,7 @@ private:
 
 const QString MediaTableModel::kRowNumber = QStringLiteral("ZEILE");
 
-MediaTableModel::MediaTableModel(Dataset* dataset, QObject* parent) : DatasetModel(dataset, parent) {}
+MediaTableModel::MediaTableModel(Dataset* dataset, QObject* parent) : EditableDatasetModel(dataset, parent) {}
 
 int MediaTableModel::idAt(int row) const
 {

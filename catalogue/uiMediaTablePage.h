@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DatasetModel.h"
+#include "catalogue/uiEditableModel.h"
 
 #include <QHash>
 #include <QList>
@@ -20,14 +20,12 @@ namespace MediaWindow {
 // The table page: the media list with a row-number column ("Zeile"), red rows
 // for delisted media, marked rows, flags as check boxes, in-place editing
 // with the write right.
-class MediaTableModel : public DatasetModel
+class MediaTableModel : public EditableDatasetModel
 {
     Q_OBJECT
 public:
     explicit MediaTableModel(Dataset* dataset, QObject* parent = nullptr);
 
-    void setEditable(bool editable) { m_editable = editable; }
-    bool isEditable() const { return m_editable; }
     // Marked rows by the medium's ID, in marking order.
     const QList<int>& marked() const { return m_marked; }
     bool isMarked(int row) const;
@@ -50,7 +48,6 @@ private:
     bool isReadOnly(const QString& field) const;
     bool write(int row, const QString& field, const QVariant& value);
 
-    bool m_editable = false;
     QList<int> m_marked;
     QSet<int> m_markedSet;
     QHash<QString, QString> m_captions;

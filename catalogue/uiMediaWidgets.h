@@ -33,6 +33,20 @@ void syncGridRow(QTableView* grid, DatasetModel* model, Dataset* dataset);
 // it end the action half-way.
 void guarded(const std::function<void()>& action);
 
+// Marks a step as running while it lives, so that a step which a message box
+// of its own can set off again (by taking the focus from a field) sees it.
+class Running
+{
+public:
+    explicit Running(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~Running() { m_flag = false; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+private:
+    bool& m_flag;
+};
+
 // The title above the pages: however long it is, it ends with "…" at the
 // window's edge instead of widening the window.
 class ElidedLabel : public QLabel

@@ -71,7 +71,7 @@ void setupGrid(QTableView* grid)
 
 // ---------------------------------------------------------------- TDBGridModel
 
-TDBGridModel::TDBGridModel(Dataset* dataset, QObject* parent) : DatasetModel(dataset, parent)
+TDBGridModel::TDBGridModel(Dataset* dataset, QObject* parent) : EditableDatasetModel(dataset, parent)
 {
     // Values typed into the details page show in the grid at once.
     connect(dataset, &Dataset::fieldChanged, this, [this](const QString& field) {

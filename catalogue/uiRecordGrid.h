@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DatasetModel.h"
+#include "catalogue/uiEditableModel.h"
 
 #include <QSet>
 
@@ -14,22 +14,17 @@ namespace EditWindows {
 
 // The table page's grid: every field of the list, edited in place with the
 // write right (the row goes into edit mode; moving to another row posts it).
-class TDBGridModel : public DatasetModel
+class TDBGridModel : public EditableDatasetModel
 {
     Q_OBJECT
 public:
     explicit TDBGridModel(Dataset* dataset, QObject* parent = nullptr);
 
-    void setEditable(bool editable) { m_editable = editable; }
-    bool isEditable() const { return m_editable; }
     // Fields that are shown but never typed into (keys, computed columns).
     QSet<QString> readOnlyFields;
 
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
-private:
-    bool m_editable = false;
 };
 
 // A read-only list grid as the four windows show them: whole rows chosen,
