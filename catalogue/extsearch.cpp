@@ -181,81 +181,85 @@ struct RowCondition
     bool missingValue = false;
 };
 
-RowCondition rowCondition(const ExtSearchRow& row, const ExtSearchColumn& column)
+// "ist leer" / "ist nicht leer": a text column is empty when null or blank.
+RowCondition emptinessCondition(ExtSearchOp op, const QString& f, bool text)
 {
-    const Type type = column.type;
-    const QString& f = column.field;
-    const bool text = type == Type::Text;
-    const QString value = row.value.trimmed();
-    const QString value2 = row.value2.trimmed();
     RowCondition r;
-
-    switch (row.op) {
-    case ExtSearchOp::IsEmpty:
+    if (op == ExtSearchOp::IsEmpty)
         r.sql = text ? QStringLiteral("(%1 is null or %1 = '')").arg(f) : QStringLiteral("%1 is null").arg(f);
-        return r;
-    case ExtSearchOp::IsNotEmpty:
+    else
         r.sql = text ? QStringLiteral("%1 <> ''").arg(f) : QStringLiteral("%1 is not null").arg(f);
-        return r;
-    case ExtSearchOp::InList: {
-        QStringList items;
-        for (const QString& part : value.split(kExtSearchListSeparator)) {
-            if (part.trimmed().isEmpty()) continue;
-            const Literal l = literal(type, part.trimmed());
-            if (!l.error.isEmpty()) {
-                r.error = l.error;
-                return r;
-            }
-            items << l.sql;
-        }
-        if (items.isEmpty()) {
-            r.error = QStringLiteral("Bitte geben Sie die Werte der Liste durch Semikolon getrennt ein.");
-            r.missingValue = true;
-            return r;
-        }
-        r.sql = QStringLiteral("%1 in (%2)")
-                    .arg(text ? QStringLiteral("upper(%1)").arg(f) : f, items.join(QStringLiteral(", ")));
-        return r;
-    }
-    case ExtSearchOp::Between: {
-        if (value.isEmpty() || value2.isEmpty()) {
-            r.error = QStringLiteral("Bitte geben Sie für „zwischen“ beide Werte ein.");
-            r.missingValue = true;
-            return r;
-        }
-        Literal low = literal(type, value);
-        Literal high = literal(type, value2);
-        r.error = !low.error.isEmpty() ? low.error : high.error;
-        if (!r.error.isEmpty()) return r;
-        // "zwischen 31.12. und 1.1." means the same days as the other way round
-        if (type == Type::Date ? high.date < low.date : high.number < low.number) std::swap(low, high);
-        r.sql = QStringLiteral("%1 between %2 and %3").arg(f, low.sql, high.sql);
-        return r;
-    }
-    default:
-        break;
-    }
+    return r;
+}
 
+RowCondition listCondition(const ExtSearchColumn& column, const QString& value)
+{
+    RowCondition r;
+    QStringList items;
+    for (const QString& part : value.split(kExtSearchListSeparator)) {
+        if (part.trimmed().isEmpty()) continue;
+        const Literal l = literal(column.type, part.trimmed());
+        if (!l.error.isEmpty()) {
+            r.error = l.error;
+            return r;
+        }
+        items << l.sql;
+    }
+    if (items.isEmpty()) {
+        r.error = QStringLiteral("Bitte geben Sie die Werte der Liste durch Semikolon getrennt ein.");
+        r.missingValue = true;
+        return r;
+    }
+    const QString& f = column.field;
+    r.sql = QStringLiteral("%1 in (%2)")
+                .arg(column.type == Type::Text ? QStringLiteral("upper(%1)").arg(f) : f,
+                     items.join(QStringLiteral(", ")));
+    return r;
+}
+
+RowCondition betweenCondition(const ExtSearchColumn& column, const QString& value, const QString& value2)
+{
+    RowCondition r;
+    if (value.isEmpty() || value2.isEmpty()) {
+        r.error = QStringLiteral("Bitte geben Sie für „zwischen“ beide Werte ein.");
+        r.missingValue = true;
+        return r;
+    }
+    Literal low = literal(column.type, value);
+    Literal high = literal(column.type, value2);
+    r.error = !low.error.isEmpty() ? low.error : high.error;
+    if (!r.error.isEmpty()) return r;
+    // "zwischen 31.12. und 1.1." means the same days as the other way round
+    if (column.type == Type::Date ? high.date < low.date : high.number < low.number) std::swap(low, high);
+    r.sql = QStringLiteral("%1 between %2 and %3").arg(column.field, low.sql, high.sql);
+    return r;
+}
+
+// The operators with one value: the text patterns and the comparisons.
+RowCondition valueCondition(ExtSearchOp op, const ExtSearchColumn& column, const QString& value)
+{
+    const QString& f = column.field;
+    RowCondition r;
     if (value.isEmpty()) {
         r.error = QStringLiteral("Bitte geben Sie einen Wert ein.");
         r.missingValue = true;
         return r;
     }
-    if (row.op == ExtSearchOp::Contains) {
+    if (op == ExtSearchOp::Contains) {
         r.sql = likeCondition(f, QStringLiteral("%"), value);
         return r;
     }
-    if (row.op == ExtSearchOp::BeginsWith) {
+    if (op == ExtSearchOp::BeginsWith) {
         r.sql = likeCondition(f, QString(), value);
         return r;
     }
-    const Literal l = literal(type, value);
+    const Literal l = literal(column.type, value);
     if (!l.error.isEmpty()) {
         r.error = l.error;
         return r;
     }
-    const QString lhs = text ? QStringLiteral("upper(%1)").arg(f) : f;
-    switch (row.op) {
+    const QString lhs = column.type == Type::Text ? QStringLiteral("upper(%1)").arg(f) : f;
+    switch (op) {
     case ExtSearchOp::Equal:
         r.sql = QStringLiteral("%1 = %2").arg(lhs, l.sql);
         break;
@@ -279,6 +283,22 @@ RowCondition rowCondition(const ExtSearchRow& row, const ExtSearchColumn& column
         break;
     }
     return r;
+}
+
+RowCondition rowCondition(const ExtSearchRow& row, const ExtSearchColumn& column)
+{
+    const QString value = row.value.trimmed();
+    switch (row.op) {
+    case ExtSearchOp::IsEmpty:
+    case ExtSearchOp::IsNotEmpty:
+        return emptinessCondition(row.op, column.field, column.type == Type::Text);
+    case ExtSearchOp::InList:
+        return listCondition(column, value);
+    case ExtSearchOp::Between:
+        return betweenCondition(column, value, row.value2.trimmed());
+    default:
+        return valueCondition(row.op, column, value);
+    }
 }
 
 } // namespace

@@ -198,76 +198,9 @@ void TfrmExtSearch::rebuildRows()
     }
 
     for (int i = 0; i < fRows.size(); ++i) {
-        RowWidgets w;
-        w.joiner = new QComboBox(panel);
-        w.joiner->setObjectName(rowName("cbJoiner", i));
-        w.joiner->addItem(QStringLiteral("und"), int(ExtSearchRow::Joiner::And));
-        w.joiner->addItem(QStringLiteral("oder"), int(ExtSearchRow::Joiner::Or));
-        w.joiner->setCurrentIndex(fRows[i].joiner == ExtSearchRow::Joiner::Or ? 1 : 0);
-        w.joiner->setToolTip(QStringLiteral("„und“ gilt vor „oder“"));
-        if (i == 0) {
-            // the first row joins nothing; it keeps the place so the columns line up
-            QSizePolicy keep = w.joiner->sizePolicy();
-            keep.setRetainSizeWhenHidden(true);
-            w.joiner->setSizePolicy(keep);
-            w.joiner->hide();
-        }
-
-        w.column = new QComboBox(panel);
-        w.column->setObjectName(rowName("cbColumn", i));
-        w.column->setMaxVisibleItems(20);
-        for (const ExtSearchColumn& c : fColumns)
-            w.column->addItem(c.caption, c.field);
-        w.column->setCurrentIndex(w.column->findData(fRows[i].field));
-
-        w.op = new QComboBox(panel);
-        w.op->setObjectName(rowName("cbOperator", i));
-
-        auto* values = new QWidget(panel);
-        auto* valuesLayout = new QHBoxLayout(values);
-        valuesLayout->setContentsMargins(0, 0, 0, 0);
-        w.value = new QLineEdit(fRows[i].value, values);
-        w.value->setObjectName(rowName("edValue", i));
-        w.andLabel = new QLabel(QStringLiteral("und"), values);
-        w.value2 = new QLineEdit(fRows[i].value2, values);
-        w.value2->setObjectName(rowName("edValueTo", i));
-        valuesLayout->addWidget(w.value, 1);
-        valuesLayout->addWidget(w.andLabel);
-        valuesLayout->addWidget(w.value2, 1);
-
-        w.remove = new QPushButton(QStringLiteral("Entfernen"), panel);
-        w.remove->setObjectName(rowName("btnRemove", i));
-        w.remove->setAutoDefault(false);
-        w.remove->setToolTip(QStringLiteral("Diese Bedingung entfernen"));
-
-        grid->addWidget(w.joiner, i + 1, 0);
-        grid->addWidget(w.column, i + 1, 1);
-        grid->addWidget(w.op, i + 1, 2);
-        grid->addWidget(values, i + 1, 3);
-        grid->addWidget(w.remove, i + 1, 4);
-        fRowWidgets << w;
+        addRowWidgets(i, panel, grid);
         fillOperators(i);
-
-        connect(w.joiner, &QComboBox::currentIndexChanged, this, [this, i](int index) {
-            fRows[i].joiner = ExtSearchRow::Joiner(fRowWidgets[i].joiner->itemData(index).toInt());
-            updatePreview();
-        });
-        connect(w.column, &QComboBox::currentIndexChanged, this, [this, i] { cbColumnChange(i); });
-        connect(w.op, &QComboBox::currentIndexChanged, this, [this, i](int index) {
-            if (index < 0) return;
-            fRows[i].op = ExtSearchOp(fRowWidgets[i].op->itemData(index).toInt());
-            showValueEditors(i);
-            updatePreview();
-        });
-        connect(w.value, &QLineEdit::textChanged, this, [this, i](const QString& text) {
-            fRows[i].value = text;
-            updatePreview();
-        });
-        connect(w.value2, &QLineEdit::textChanged, this, [this, i](const QString& text) {
-            fRows[i].value2 = text;
-            updatePreview();
-        });
-        connect(w.remove, &QPushButton::clicked, this, [this, i] { btnRemoveClick(i); });
+        connectRow(i);
     }
     if (fRows.isEmpty()) {
         auto* none = new QLabel(QStringLiteral("Keine Bedingung: die Liste zeigt alle Medien. "
@@ -284,6 +217,84 @@ void TfrmExtSearch::rebuildRows()
     btnClearAll->setEnabled(!fRows.isEmpty());
     updateTabOrder();
     updatePreview();
+}
+
+// The controls of row i in line i + 1 of the grid (line 0 holds the headers).
+void TfrmExtSearch::addRowWidgets(int i, QWidget* panel, QGridLayout* grid)
+{
+    RowWidgets w;
+    w.joiner = new QComboBox(panel);
+    w.joiner->setObjectName(rowName("cbJoiner", i));
+    w.joiner->addItem(QStringLiteral("und"), int(ExtSearchRow::Joiner::And));
+    w.joiner->addItem(QStringLiteral("oder"), int(ExtSearchRow::Joiner::Or));
+    w.joiner->setCurrentIndex(fRows[i].joiner == ExtSearchRow::Joiner::Or ? 1 : 0);
+    w.joiner->setToolTip(QStringLiteral("„und“ gilt vor „oder“"));
+    if (i == 0) {
+        // the first row joins nothing; it keeps the place so the columns line up
+        QSizePolicy keep = w.joiner->sizePolicy();
+        keep.setRetainSizeWhenHidden(true);
+        w.joiner->setSizePolicy(keep);
+        w.joiner->hide();
+    }
+
+    w.column = new QComboBox(panel);
+    w.column->setObjectName(rowName("cbColumn", i));
+    w.column->setMaxVisibleItems(20);
+    for (const ExtSearchColumn& c : fColumns)
+        w.column->addItem(c.caption, c.field);
+    w.column->setCurrentIndex(w.column->findData(fRows[i].field));
+
+    w.op = new QComboBox(panel);
+    w.op->setObjectName(rowName("cbOperator", i));
+
+    auto* values = new QWidget(panel);
+    auto* valuesLayout = new QHBoxLayout(values);
+    valuesLayout->setContentsMargins(0, 0, 0, 0);
+    w.value = new QLineEdit(fRows[i].value, values);
+    w.value->setObjectName(rowName("edValue", i));
+    w.andLabel = new QLabel(QStringLiteral("und"), values);
+    w.value2 = new QLineEdit(fRows[i].value2, values);
+    w.value2->setObjectName(rowName("edValueTo", i));
+    valuesLayout->addWidget(w.value, 1);
+    valuesLayout->addWidget(w.andLabel);
+    valuesLayout->addWidget(w.value2, 1);
+
+    w.remove = new QPushButton(QStringLiteral("Entfernen"), panel);
+    w.remove->setObjectName(rowName("btnRemove", i));
+    w.remove->setAutoDefault(false);
+    w.remove->setToolTip(QStringLiteral("Diese Bedingung entfernen"));
+
+    grid->addWidget(w.joiner, i + 1, 0);
+    grid->addWidget(w.column, i + 1, 1);
+    grid->addWidget(w.op, i + 1, 2);
+    grid->addWidget(values, i + 1, 3);
+    grid->addWidget(w.remove, i + 1, 4);
+    fRowWidgets << w;
+}
+
+void TfrmExtSearch::connectRow(int i)
+{
+    const RowWidgets& w = fRowWidgets[i];
+    connect(w.joiner, &QComboBox::currentIndexChanged, this, [this, i](int index) {
+        fRows[i].joiner = ExtSearchRow::Joiner(fRowWidgets[i].joiner->itemData(index).toInt());
+        updatePreview();
+    });
+    connect(w.column, &QComboBox::currentIndexChanged, this, [this, i] { cbColumnChange(i); });
+    connect(w.op, &QComboBox::currentIndexChanged, this, [this, i](int index) {
+        if (index < 0) return;
+        fRows[i].op = ExtSearchOp(fRowWidgets[i].op->itemData(index).toInt());
+        showValueEditors(i);
+        updatePreview();
+    });
+    connect(w.value, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+        fRows[i].value = text;
+        updatePreview();
+    });
+    connect(w.value2, &QLineEdit::textChanged, this, [this, i](const QString& text) {
+        fRows[i].value2 = text;
+        updatePreview();
+    });
+    connect(w.remove, &QPushButton::clicked, this, [this, i] { btnRemoveClick(i); });
 }
 
 void TfrmExtSearch::fillOperators(int i)

@@ -6,6 +6,7 @@
 #include <QList>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -56,6 +57,8 @@ private:
     ExtSearchRow newRow() const;
     const ExtSearchColumn& columnOf(const ExtSearchRow& row) const;
     void rebuildRows();
+    void addRowWidgets(int i, QWidget* panel, QGridLayout* grid);
+    void connectRow(int i);
     void fillOperators(int i);
     void showValueEditors(int i);
     void updatePreview();

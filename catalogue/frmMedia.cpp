@@ -1,13 +1,23 @@
-// The media window: creation, activation and closing, the quick search and
-// sort order, the navigator and the save buttons, the barcode field, the
-// school-book fields and the reading-programme match. The controls are built
-// in frmMediaBuild.cpp; the pages (table, free fields, co-authors, history,
-// record info) and the cover picture live in frmMediaPages.cpp.
+// The media window: creation and the wiring of its pages, activation and
+// closing, rights, the record on show, the lending and reservation buttons
+// and what other windows call. The pages are classes of their own
+// (uiMedia*Page.h, the cover picture uiMediaCoverPanel.h); the search, the
+// navigator and saving are in frmMediaSaving.cpp; the medium's fields
+// (barcode, lookup, school books, reading programmes, pictures, authors and
+// publishers) in frmMediaFields.cpp.
 
 #include "catalogue/frmMedia.h"
 
-#include "catalogue/fExtSearch.h"
+#include "catalogue/mediacovers.h"
+#include "catalogue/medialists.h"
 #include "catalogue/mediarules.h"
+#include "catalogue/uiMediaCoAuthorsPage.h"
+#include "catalogue/uiMediaCoverPanel.h"
+#include "catalogue/uiMediaDetailsPage.h"
+#include "catalogue/uiMediaFreeFieldsPage.h"
+#include "catalogue/uiMediaHistoryPage.h"
+#include "catalogue/uiMediaRecordInfoPage.h"
+#include "catalogue/uiMediaWidgets.h"
 #include "data/dmTamlo.h"
 #include "data/reservations.h"
 #include "data/settings.h"
@@ -16,11 +26,10 @@
 #include "platform/Dialogs.h"
 #include "platform/RegistryStore.h"
 #include "platform/uiDataBinder.h"
-#include "platform/uiGridBinding.h"
-#include "platform/ErrorLog.h"
 #include "tools/gridlayout.h"
 #include "tools/windowpos.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,67 +38,23 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QInputDialog>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QSignalBlocker>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+using namespace MediaWindow;
 
 namespace {
 
 const QString kWindowKey = QStringLiteral("Media");
 const QString kGridName = QStringLiteral("MediaGrid");
 const QString kSortOrderValue = QStringLiteral("SortOrderBooks");
-
-template <class T> T* named(T* w, const char* name)
-{
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
-
-QPushButton* button(const QString& caption, const char* name, QWidget* parent)
-{
-    auto* b = named(new QPushButton(caption, parent), name);
-    // Enter ends a (scanner) field; it must not press a button of the window.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
-// The title above the pages: however long it is, it ends with "…" at the
-// window's edge instead of widening the window.
-class ElidedLabel : public QLabel
-{
-public:
-    explicit ElidedLabel(QWidget* parent) : QLabel(parent)
-    {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        const QString line = text().section(QLatin1Char('\n'), 0, 0);
-        const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, area.width());
-        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown,
-                              foregroundRole());
-    }
-};
 
 } // namespace
 
@@ -105,19 +70,11 @@ TfrmMedia::TfrmMedia(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(
     // The drop-downs have lists of their own: the shared author and publisher
     // datasets follow the search of their windows.
     qryAuthorList = new Dataset(dm.ZConnection1, this, QStringLiteral("qryAuthorList"));
-    qryAuthorList->setSQL(
-        QStringLiteral("select a.ID, coalesce(a.Lastname,'')||','||coalesce(a.firstname,'') as "
-                       "FULLNAME from authors a order by a.lastname, a.firstname"));
+    qryAuthorList->setSQL(MediaLists::authorListSql());
     qryAuthorList->setReadOnly(true);
     qryPublisherList = new Dataset(dm.ZConnection1, this, QStringLiteral("qryPublisherList"));
-    qryPublisherList->setSQL(QStringLiteral("select ID, NAME from publishers order by name"));
+    qryPublisherList->setSQL(MediaLists::publisherListSql());
     qryPublisherList->setReadOnly(true);
-    qryCoAuthors = new Dataset(dm.ZConnection1, this, QStringLiteral("qryCoAuthors"));
-    qryCoAuthors->setSQL(MediaRules::coAuthorsSql());
-    qryCoAuthors->setReadOnly(true);
-    qryHistory = new Dataset(dm.ZConnection1, this, QStringLiteral("qryHistory"));
-    qryHistory->setSQL(MediaRules::historySql());
-    qryHistory->setReadOnly(true);
 
     auto* root = new QVBoxLayout(this);
     lblHeading = named(new ElidedLabel(this), "lblHeading");
@@ -126,22 +83,9 @@ TfrmMedia::TfrmMedia(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(
     headingFont.setPointSizeF(headingFont.pointSizeF() * 1.4);
     lblHeading->setFont(headingFont);
     lblHeading->setTextFormat(Qt::PlainText);
-    buildSearchPanel(this);
+    buildSearchPanel();
     root->addWidget(lblHeading);
-
-    pcMain = named(new QTabWidget(this), "pcMain");
-    tsDetails = buildDetailsPage();
-    tsTable = buildTablePage();
-    tsFreeFields = buildFreeFieldsPage();
-    tsCoAuthors = buildCoAuthorsPage();
-    tsHistory = buildHistoryPage();
-    tsRecordInfo = buildRecordInfoPage();
-    pcMain->addTab(tsDetails, QStringLiteral("Details"));
-    pcMain->addTab(tsTable, QStringLiteral("Tabelle"));
-    pcMain->addTab(tsFreeFields, QStringLiteral("Freifelder"));
-    pcMain->addTab(tsCoAuthors, QStringLiteral("Co-Autoren"));
-    pcMain->addTab(tsHistory, QStringLiteral("Verleih-Historie"));
-    pcMain->addTab(tsRecordInfo, QStringLiteral("Datensatz-Kennung"));
+    buildPages();
 
     // search panel and navigator above the pages
     auto* searchBox = named(new QGroupBox(this), "pnlSearch");
@@ -157,13 +101,78 @@ TfrmMedia::TfrmMedia(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(
     search->setColumnStretch(1, 3);
     search->setColumnStretch(8, 1);
     root->addWidget(searchBox);
-
     auto* navRow = new QHBoxLayout;
     navRow->addWidget(DBNavigator1);
     navRow->addStretch();
     root->addLayout(navRow);
     root->addWidget(pcMain, 1);
+    buildButtons(root);
 
+    bindRecord();
+    connectDetails();
+    connectPages();
+
+    resize(1180, 780);
+    RestoreWindowPos(this, kWindowKey, pcMain);
+    storeGridResetLayout(table->grdBooks, kGridName, m_dm.fScaleFactor);
+    coAuthors->close();
+    loadGridSettings();
+    bgColor = details->edTitle->palette().color(QPalette::Base);
+}
+
+TfrmMedia::~TfrmMedia()
+{
+    m_dm.onMediaInserted = nullptr;
+}
+
+void TfrmMedia::buildSearchPanel()
+{
+    edSearch = lineEdit("edSearch", this);
+    edSearch->setPlaceholderText(QStringLiteral("Titel, Autor, Barcode, ISBN, Stichwort ..."));
+    edSearch->setClearButtonEnabled(true);
+    edSearch->setToolTip(QStringLiteral("Die Suche beginnt ab dem dritten Zeichen."));
+    cbSortOrder = named(new QComboBox(this), "cbSortOrder");
+    cbSortOrder->addItems(MediaRules::sortOrderItems());
+    cbDesc = named(new QCheckBox(QStringLiteral("absteigend"), this), "cbDesc");
+    cbOnlyMarked = named(new QCheckBox(QStringLiteral("nur markierte"), this), "cbOnlyMarked");
+    btnExtSearch = button(QStringLiteral("erweiterte Suche"), "btnExtSearch", this);
+    lblMarked = named(new QLabel(this), "lblMarked");
+    lblMarked->hide();
+    DBNavigator1 = new TDBNavigator(this);
+    DBNavigator1->setDeleteButtons(Dialogs::Buttons::YesNo);
+
+    connect(edSearch, &QLineEdit::textChanged, this, [this] { guarded([this] { edSearchChange(); }); });
+    connect(cbOnlyMarked, &QCheckBox::clicked, this, [this] { guarded([this] { cbOnlyMarkedClick(); }); });
+    connect(cbSortOrder, &QComboBox::currentIndexChanged, this,
+            [this] { guarded([this] { cbSortOrderChange(); }); });
+    connect(cbDesc, &QCheckBox::clicked, this, [this] { guarded([this] { cbSortOrderChange(); }); });
+    connect(btnExtSearch, &QPushButton::clicked, this, [this] { guarded([this] { btnExtSearchClick(); }); });
+}
+
+void TfrmMedia::buildPages()
+{
+    pcMain = named(new QTabWidget(this), "pcMain");
+    details = new DetailsPage(m_dm);
+    table = new TablePage(m_dm);
+    table->subjects = [this] { return details->subjects(); };
+    // the grid follows the medium while its page is shown
+    connect(m_books, &Dataset::currentRowChanged, this, [this] {
+        if (pcMain->currentWidget() == table) table->syncRow();
+    });
+    freeFields = new FreeFieldsPage;
+    coAuthors = new CoAuthorsPage(m_dm);
+    history = new HistoryPage(m_dm);
+    recordInfo = new RecordInfoPage;
+    pcMain->addTab(details, QStringLiteral("Details"));
+    pcMain->addTab(table, QStringLiteral("Tabelle"));
+    pcMain->addTab(freeFields, QStringLiteral("Freifelder"));
+    pcMain->addTab(coAuthors, QStringLiteral("Co-Autoren"));
+    pcMain->addTab(history, QStringLiteral("Verleih-Historie"));
+    pcMain->addTab(recordInfo, QStringLiteral("Datensatz-Kennung"));
+}
+
+void TfrmMedia::buildButtons(QBoxLayout* root)
+{
     btnNew = button(QStringLiteral("Neu"), "btnNew", this);
     btnSave = button(QStringLiteral("Speichern und Neu"), "btnSave", this);
     btnSaveClose = button(QStringLiteral("Speichern und Schließen"), "btnSaveClose", this);
@@ -175,9 +184,52 @@ TfrmMedia::TfrmMedia(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(
     buttons->addWidget(btnSaveClose);
     buttons->addWidget(btnCancel);
     root->addLayout(buttons);
+}
 
-    bindDetails();
+// Binds the record's controls to qryBooks; the window's own handlers are
+// connected after the binder's, so they see the value already written.
+void TfrmMedia::bindRecord()
+{
+    binder = new DataBinder(m_books, this);
+    binder->bindLabel(lblHeading, QStringLiteral("TITLE"));
+    details->bind(binder, qryAuthorList, qryPublisherList);
+    freeFields->bind(binder);
+    recordInfo->bind(binder);
+}
 
+// The details page's fields, buttons and menu entries run the window's steps.
+void TfrmMedia::connectDetails()
+{
+    DetailsPage* d = details;
+    auto on = [this](auto* sender, auto signal, void (TfrmMedia::*step)()) {
+        connect(sender, signal, this, [this, step] { guarded([this, step] { (this->*step)(); }); });
+    };
+    on(d->edBarcode, &QLineEdit::editingFinished, &TfrmMedia::edBarcodeExit);
+    on(d->cbSchoolbook, &QCheckBox::clicked, &TfrmMedia::cbSchoolbookClick);
+    connect(d->cbUseClass, &QCheckBox::clicked, this, [this] {
+        setSchoolbookControls();
+        checkSchoolbookFields();
+    });
+    for (QLineEdit* e : {d->edClassFrom, d->edClassTo}) {
+        e->installEventFilter(this);
+        on(e, &QLineEdit::editingFinished, &TfrmMedia::edClassExit);
+    }
+    on(d->mnCreateBarcode, &QAction::triggered, &TfrmMedia::mnCreateBarcodeClick);
+    on(d->mnNewAuthor, &QAction::triggered, &TfrmMedia::mnNewAuthorClick);
+    on(d->mnEditAuthors, &QAction::triggered, &TfrmMedia::mnEditAuthorsClick);
+    on(d->mnNewPublisher, &QAction::triggered, &TfrmMedia::mnNewPublisherClick);
+    on(d->mnEditPublishers, &QAction::triggered, &TfrmMedia::mnEditPublishersClick);
+    on(d->cover->btnInsertImage, &QPushButton::clicked, &TfrmMedia::btnInsertImageClick);
+    on(d->cover->btnDeleteImage, &QPushButton::clicked, &TfrmMedia::btnDeleteImageClick);
+    on(d->btnLend, &QPushButton::clicked, &TfrmMedia::btnLendClick);
+    on(d->btnReturn, &QPushButton::clicked, &TfrmMedia::btnReturnClick);
+    on(d->btnReserve, &QPushButton::clicked, &TfrmMedia::btnReserveClick);
+    on(d->btnDeleteReservation, &QPushButton::clicked, &TfrmMedia::btnDeleteReservationClick);
+    on(d->btnInternetLookup, &QPushButton::clicked, &TfrmMedia::btnInternetLookupClick);
+}
+
+void TfrmMedia::connectPages()
+{
     connect(btnNew, &QPushButton::clicked, this, [this] { guarded([this] { btnNewClick(); }); });
     connect(btnSave, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveClick(); }); });
     connect(btnSaveClose, &QPushButton::clicked, this, [this] { guarded([this] { btnSaveCloseClick(); }); });
@@ -186,6 +238,12 @@ TfrmMedia::TfrmMedia(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(
             [this](TDBNavigator::Button b) { guarded([this, b] { DBNavigator1Click(b); }); });
     connect(pcMain, &QTabWidget::currentChanged, this,
             [this](int i) { guarded([this, i] { pcMainChange(i); }); });
+    connect(table, &TablePage::marksChanged, this, [this] { showMarkedCount(); });
+    connect(table, &TablePage::detailsWanted, this, [this] { pcMain->setCurrentWidget(details); });
+    coAuthors->pickAuthor = [this] { return pickAuthor && ensureSaved() && pickAuthor(); };
+    history->showReader = [this](int readerId) {
+        if (showReader) showReader(readerId);
+    };
 
     // The record on show follows the media list.
     connect(m_books, &Dataset::currentRowChanged, this, [this] { DataChange(); });
@@ -195,27 +253,11 @@ TfrmMedia::TfrmMedia(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(
 
     // A new medium (from here or elsewhere while the window is up) is typed
     // on the details page, beginning with its barcode.
-    dm.onMediaInserted = [this] {
+    m_dm.onMediaInserted = [this] {
         if (!isVisible()) return;
-        pcMain->setCurrentWidget(tsDetails);
-        edBarcode->setFocus();
+        pcMain->setCurrentWidget(details);
+        details->edBarcode->setFocus();
     };
-
-    resize(1180, 780);
-
-    // --- creation steps ---
-    int page = pcMain->currentIndex();
-    Q_UNUSED(page);
-    RestoreWindowPos(this, kWindowKey, pcMain);
-    storeGridResetLayout(grdBooks, kGridName, m_dm.fScaleFactor);
-    qryCoAuthors->close();
-    loadGridSettings();
-    bgColor = edTitle->palette().color(QPalette::Base);
-}
-
-TfrmMedia::~TfrmMedia()
-{
-    m_dm.onMediaInserted = nullptr;
 }
 
 // ---------------------------------------------------------------- activation and closing
@@ -234,7 +276,7 @@ void TfrmMedia::loadGridSettings()
     setSortCombo(order);
     guarded([this, order] { applySortOrder(order); });
     // a layout that cannot be read leaves the designed one
-    loadGridLayout(grdBooks, kGridName, m_dm.fScaleFactor);
+    loadGridLayout(table->grdBooks, kGridName, m_dm.fScaleFactor);
 }
 
 void TfrmMedia::showEvent(QShowEvent* event)
@@ -279,7 +321,7 @@ void TfrmMedia::changeEvent(QEvent* event)
 
 void TfrmMedia::FormActivate()
 {
-    bgColor = edTitle->palette().color(QPalette::Base);
+    bgColor = details->edTitle->palette().color(QPalette::Base);
     m_dm.fActiveMask = objectName();
     if (!m_dm.qryMediatypes->isActive()) m_dm.qryMediatypes->open();
     // authors and publishers made elsewhere appear in the drop-downs
@@ -297,22 +339,22 @@ void TfrmMedia::FormActivate()
         else if (!m_books->isEditing())
             m_books->refresh(); // stays on the medium
     }
-    edBarcode->setEnabled(true);
+    details->edBarcode->setEnabled(true);
     edSearch->setFocus();
     applyRights();
-    fillSubjects();
+    details->fillSubjects();
     old_id = -2; // show the record afresh
     DataChange();
-    if (pcMain->currentWidget() == tsCoAuthors) refreshCoAuthors();
-    if (pcMain->currentWidget() == tsHistory) refreshHistory();
-    if (pcMain->currentWidget() == tsTable) tsTableShow();
-    if (pcMain->currentWidget() == tsFreeFields) tsFreeFieldsShow();
+    if (pcMain->currentWidget() == coAuthors) coAuthors->refreshCoAuthors();
+    if (pcMain->currentWidget() == history) history->refreshHistory();
+    if (pcMain->currentWidget() == table) tsTableShow();
+    if (pcMain->currentWidget() == freeFields) freeFields->tsFreeFieldsShow(TSettings(m_dm.qrySettings));
 }
 
 void TfrmMedia::FormClose()
 {
     SaveWindowPos(this, kWindowKey, pcMain->currentIndex());
-    saveGridLayout(grdBooks, kGridName, m_dm.fScaleFactor);
+    saveGridLayout(table->grdBooks, kGridName, m_dm.fScaleFactor);
     RegistryStore store(RegistryStore::Scope::User);
     store.writeInteger(RegistryStore::baseKey(), kSortOrderValue,
                        MediaRules::sortOrderToSave(cbSortOrder->currentIndex(), lastSortOrder));
@@ -322,8 +364,8 @@ void TfrmMedia::FormClose()
         edSearch->clear();
     else if (m_extSearch)
         guarded([this] { runFilter(); });
-    qryCoAuthors->close();
-    qryHistory->close();
+    coAuthors->close();
+    history->close();
 }
 
 void TfrmMedia::done(int r)
@@ -351,31 +393,22 @@ void TfrmMedia::applyRights()
     binder->setWritable(write);
     // the inventory number comes from the database when INV_AUTO is on
     const bool invAuto = TSettings(m_dm.qrySettings).invAuto();
-    edInventoryNo->setReadOnly(invAuto || !write);
-
-    dsBooks->setEditable(write);
-    grdBooks->setEditTriggers(write ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
-                                    : QAbstractItemView::NoEditTriggers);
-    if (!write) {
-        dsBooks->clearMarks();
-        showMarkedCount();
-    }
+    details->edInventoryNo->setReadOnly(invAuto || !write);
+    table->applyRights(write);
 
     btnSaveClose->setEnabled(write);
-    btnInternetLookup->setEnabled(write && bool(internetLookup));
+    details->btnInternetLookup->setEnabled(write && bool(internetLookup));
     // class sets and single labels come with their own windows
-    btnClassSet->setEnabled(false);
-    btnPrintLabel->setEnabled(false);
+    details->btnClassSet->setEnabled(false);
+    details->btnPrintLabel->setEnabled(false);
     btnNew->setEnabled(create);
     btnSave->setEnabled(create);
-    mnCreateBarcode->setEnabled(write);
-    mnNewAuthor->setEnabled(write && bool(newAuthor));
-    mnEditAuthors->setEnabled(bool(editAuthors));
-    mnNewPublisher->setEnabled(write && bool(newPublisher));
-    mnEditPublishers->setEnabled(bool(editPublishers));
-    btnAddCoAuthor->setEnabled(write && bool(pickAuthor));
-    btnDeleteCoAuthor->setEnabled(write);
-    mnResetColumns->setEnabled(true);
+    details->mnCreateBarcode->setEnabled(write);
+    details->mnNewAuthor->setEnabled(write && bool(newAuthor));
+    details->mnEditAuthors->setEnabled(bool(editAuthors));
+    details->mnNewPublisher->setEnabled(write && bool(newPublisher));
+    details->mnEditPublishers->setEnabled(bool(editPublishers));
+    coAuthors->applyRights(write, bool(pickAuthor));
     setSchoolbookControls();
     setNavigatorButtons();
 }
@@ -395,6 +428,24 @@ void TfrmMedia::setNavigatorButtons()
     DBNavigator1->setButtonEnabled(TDBNavigator::nbCancel, editing && m_dm.fSchreibrecht);
 }
 
+void TfrmMedia::setSchoolbookControls()
+{
+    details->setSchoolbookControls(m_dm.fSchreibrecht);
+}
+
+bool TfrmMedia::checkSchoolbookFields()
+{
+    const bool noType = m_books->hasCurrentRow() && m_books->isNull(QStringLiteral("MEDIATYPE"));
+    return details->checkSchoolbookFields(noType, bgColor);
+}
+
+void TfrmMedia::showMarkedCount()
+{
+    const QString text = MediaRules::markedCountText(int(table->dsBooks->marked().size()));
+    lblMarked->setText(text);
+    lblMarked->setVisible(!text.isEmpty());
+}
+
 // ---------------------------------------------------------------- record display
 
 void TfrmMedia::DataChange()
@@ -402,606 +453,59 @@ void TfrmMedia::DataChange()
     if (m_inDataChange || !isVisible()) return;
     m_inDataChange = true;
     const bool hasRow = m_books->hasCurrentRow();
-    if (pcMain->currentWidget() == tsDetails) showReaderNames();
-    showCover();
+    if (pcMain->currentWidget() == details) details->showReaderNames();
+    details->cover->showCover();
     const int id = hasRow ? m_books->value(QStringLiteral("ID")).toInt() : -1;
     if (id != old_id) {
-        m_loadingSubject = true;
-        cbSubject->setEditText(hasRow ? m_books->text(QStringLiteral("SUBJECT")) : QString());
-        m_loadingSubject = false;
+        details->showSubject(hasRow ? m_books->text(QStringLiteral("SUBJECT")) : QString());
         old_id = id;
         old_isSchoolbook = hasRow && m_books->value(QStringLiteral("ISSCHOOLBOOK")).toInt() == 1;
-        old_class_from = edClassFrom->text();
-        old_class_to = edClassTo->text();
-        if (pcMain->currentWidget() == tsCoAuthors) refreshCoAuthors();
-        if (pcMain->currentWidget() == tsHistory) refreshHistory();
+        old_class_from = details->edClassFrom->text();
+        old_class_to = details->edClassTo->text();
+        if (pcMain->currentWidget() == coAuthors) coAuthors->refreshCoAuthors();
+        if (pcMain->currentWidget() == history) history->refreshHistory();
     }
-    const bool write = m_dm.fSchreibrecht;
-    const bool lent = hasRow && m_books->value(QStringLiteral("READERID")).toInt() > 0;
-    const bool reserved = hasRow && m_books->value(QStringLiteral("RESERVED_READERID")).toInt() > 0;
-    btnLend->setEnabled(hasRow && !lent && bool(lendBook));
-    btnReturn->setEnabled(hasRow && lent && bool(returnBookHook));
-    btnReserve->setEnabled(hasRow && write && bool(reserveBook));
-    btnDeleteReservation->setEnabled(hasRow && write && reserved);
+    showLoanButtons(hasRow);
     setNavigatorButtons();
     setSchoolbookControls();
-    gbAntolin->update();
+    details->gbAntolin->update();
     checkSchoolbookFields();
     m_inDataChange = false;
 }
 
-void TfrmMedia::showReaderNames()
-{
-    const bool hasRow = m_books->hasCurrentRow();
-    const QVariant readerId = hasRow ? m_books->value(QStringLiteral("READERID")) : QVariant();
-    const QVariant reservedId = hasRow ? m_books->value(QStringLiteral("RESERVED_READERID")) : QVariant();
-    const QVariant key = QVariantList{readerId, reservedId};
-    if (key == m_shownReaderIds) return;
-    m_shownReaderIds = key;
-    auto nameOf = [this](const QVariant& id) -> QString {
-        if (id.toInt() <= 0) return {};
-        const ResultSet r = m_dm.ZConnection1->select(
-            QStringLiteral(
-                "select id, coalesce(LastName,'') || ',' || coalesce(firstname,'') as Fullname from "
-                "readers where id = :ID"),
-            {{QStringLiteral("ID"), id.toInt()}});
-        return r.isEmpty() ? QString() : r.value(0, 1).toString();
-    };
-    lblReader->setText(nameOf(readerId));
-    lblReservedReader->setText(nameOf(reservedId));
-}
-
-// The subject lists are read when they are first needed after an activation
-// or a change to the table page: the distinct subjects of 100,000 media cost
-// a scan, which the window need not pay unless the librarian opens a list.
-void TfrmMedia::fillSubjects()
-{
-    m_subjectsRead = false;
-}
-
-const QStringList& TfrmMedia::subjects()
-{
-    if (m_subjectsRead) return m_subjects;
-    m_subjectsRead = true;
-    const ResultSet r =
-        m_dm.ZConnection1->select(QStringLiteral("select distinct subject from books where subject > ''"));
-    QStringList subjects;
-    for (const Row& row : r.rows) {
-        const QString s = row.value(0).toString();
-        if (!s.isEmpty() && !subjects.contains(s)) subjects << s;
-    }
-    m_subjects = subjects;
-    m_loadingSubject = true;
-    const QString current = cbSubject->currentText();
-    cbSubject->clear();
-    cbSubject->addItems(subjects);
-    cbSubject->setEditText(current);
-    m_loadingSubject = false;
-    return m_subjects;
-}
-
-void TfrmMedia::cbSubjectUserChange(const QString& text)
-{
-    if (m_loadingSubject || !m_books->hasCurrentRow()) return;
-    if (m_books->text(QStringLiteral("SUBJECT")) == text) return;
-    if (!m_books->isEditing()) m_books->edit();
-    m_books->setValue(QStringLiteral("SUBJECT"), text.isEmpty() ? QVariant() : QVariant(text));
-}
-
-void TfrmMedia::setSchoolbookControls()
+void TfrmMedia::showLoanButtons(bool hasRow)
 {
     const bool write = m_dm.fSchreibrecht;
-    const bool schoolbook = cbSchoolbook->isChecked();
-    cbSubject->setEnabled(write && schoolbook);
-    edClassFrom->setEnabled(write && schoolbook && cbUseClass->isChecked());
-    edClassTo->setEnabled(write && schoolbook && cbUseClass->isChecked());
-    cbUseClass->setEnabled(write && schoolbook);
+    const bool lent = hasRow && m_books->value(QStringLiteral("READERID")).toInt() > 0;
+    const bool reserved = hasRow && m_books->value(QStringLiteral("RESERVED_READERID")).toInt() > 0;
+    details->btnLend->setEnabled(hasRow && !lent && bool(lendBook));
+    details->btnReturn->setEnabled(hasRow && lent && bool(returnBookHook));
+    details->btnReserve->setEnabled(hasRow && write && bool(reserveBook));
+    details->btnDeleteReservation->setEnabled(hasRow && write && reserved);
 }
 
-void TfrmMedia::paintMissing(QWidget* w, bool missing)
-{
-    QPalette p = w->palette();
-    const QColor c = missing ? QColor(Qt::red) : bgColor;
-    if (p.color(QPalette::Base) == c) return;
-    p.setColor(QPalette::Base, c);
-    p.setColor(QPalette::Button, missing ? c : QWidget::palette().color(QPalette::Button));
-    w->setPalette(p);
-}
+// ---------------------------------------------------------------- entering pages
 
-bool TfrmMedia::checkSchoolbookFields()
+void TfrmMedia::pcMainChange(int)
 {
-    bool ok = cbSchoolbook->isChecked();
-    const bool hasRow = m_books->hasCurrentRow();
-    const bool noType = hasRow && m_books->isNull(QStringLiteral("MEDIATYPE"));
-    paintMissing(cbMediatype, noType);
-    if (noType) ok = false;
-    const bool schoolbook = cbSchoolbook->isChecked();
-    const bool useClass = schoolbook && cbUseClass->isChecked();
-    const bool noFrom = useClass && edClassFrom->text().trimmed().isEmpty();
-    const bool noTo = useClass && edClassTo->text().trimmed().isEmpty();
-    paintMissing(edClassFrom, noFrom);
-    paintMissing(edClassTo, noTo);
-    if (noFrom || noTo) ok = false;
-    const bool noSubject = schoolbook && cbSubject->currentText().trimmed().isEmpty();
-    paintMissing(cbSubject, noSubject);
-    if (noSubject) ok = false;
-    return ok;
-}
-
-void TfrmMedia::showMediatypeHint(bool show)
-{
-    if (!show || !m_books->hasCurrentRow() || m_books->isNull(QStringLiteral("MEDIATYPE"))) {
-        cbMediatype->setToolTip(QString());
-        return;
+    QWidget* page = pcMain->currentWidget();
+    if (page != history) history->close();
+    if (page == table) tsTableShow();
+    if (page == freeFields) freeFields->tsFreeFieldsShow(TSettings(m_dm.qrySettings));
+    if (page == coAuthors) coAuthors->refreshCoAuthors();
+    if (page == history) history->refreshHistory();
+    if (page == details) {
+        details->forgetReaderNames();
+        details->showReaderNames();
     }
-    cbMediatype->setToolTip(m_dm.GetMediatypeNameByID(m_books->value(QStringLiteral("MEDIATYPE")).toInt()));
 }
 
-// ---------------------------------------------------------------- quick search and sort
-
-void TfrmMedia::edSearchChange()
+void TfrmMedia::tsTableShow()
 {
-    if (!MediaRules::searchTextFilters(edSearch->text())) return;
-    runFilter();
-}
-
-void TfrmMedia::cbOnlyMarkedClick()
-{
-    runFilter();
-}
-
-void TfrmMedia::cbSortOrderChange()
-{
-    // the librarian's own choice is what a forced "-keine-" gives way to
-    lastSortOrder = cbSortOrder->currentIndex();
-    applySortOrder(cbSortOrder->currentIndex());
-}
-
-void TfrmMedia::applySortOrder(int index)
-{
-    m_dm.fSortOrderDirectionBooks = cbDesc->isChecked() ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-    m_dm.setSortOrderBooks(index);
-    runFilter();
-}
-
-void TfrmMedia::setSortCombo(int index)
-{
-    const QSignalBlocker block(cbSortOrder);
-    cbSortOrder->setCurrentIndex(index);
-}
-
-void TfrmMedia::runFilter()
-{
-    // Re-reading the list must not throw away what is being typed.
-    if (!saveIfEditing()) return;
-    try {
-        m_dm.SetzeFilter(m_books, QStringLiteral("Book"),
-                         MediaRules::bookFilter(edSearch->text(), cbOnlyMarked->isChecked()));
-    } catch (const DbError& e) {
-        Dialogs::instance().error(e.germanMessage());
-    }
-    m_extSearch = false;
-    dsBooks->clearMarks();
+    table->tsTableShow();
+    details->fillSubjects();
+    table->syncRow();
     showMarkedCount();
-}
-
-void TfrmMedia::btnExtSearchClick()
-{
-    TfrmExtSearch dialog(this);
-    QList<ExtSearchColumn> columns = mediaExtSearchColumns();
-    const TSettings settings(m_dm.qrySettings);
-    for (ExtSearchColumn& c : columns)
-        for (int n = 1; n <= 5; ++n)
-            if (c.field == QStringLiteral("FREETEXT%1").arg(n) && !settings.ftName(n).isEmpty())
-                c.caption = settings.ftName(n);
-    dialog.setColumns(columns);
-    if (!m_extRows.isEmpty()) dialog.setRows(m_extRows);
-    const bool confirmed = Dialogs::instance().execModal(&dialog) == QDialog::Accepted;
-    const QString condition = confirmed ? dialog.condition() : QString();
-    if (confirmed) m_extRows = dialog.rows();
-    if (!saveIfEditing()) return;
-    m_extSearch = false;
-    if (!condition.isEmpty()) {
-        {
-            const QSignalBlocker block(edSearch);
-            edSearch->clear();
-        }
-        try {
-            m_dm.SetzeFilter(m_books, QStringLiteral("BookExtSearch"), condition);
-            m_extSearch = true;
-        } catch (const DbError& e) {
-            // a condition the database refuses leaves the whole list, not none
-            Dialogs::instance().error(e.germanMessage());
-            m_dm.LoescheFilter(m_books, QStringLiteral("Book"));
-        }
-    } else {
-        m_dm.LoescheFilter(m_books, QStringLiteral("Book"));
-    }
-    dsBooks->clearMarks();
-    showMarkedCount();
-}
-
-// ---------------------------------------------------------------- navigator and saving
-
-void TfrmMedia::guarded(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AbortOperation&) {
-        // the librarian has been told
-    } catch (const DbError& e) {
-        Dialogs::instance().error(e.germanMessage());
-    }
-}
-
-bool TfrmMedia::postRecord()
-{
-    if (!m_books->isEditing()) return true;
-    if (!binder->commitPending()) return false;
-    try {
-        return m_books->post();
-    } catch (const DbError& e) {
-        Dialogs::instance().error(e.germanMessage());
-        return false;
-    }
-}
-
-bool TfrmMedia::saveIfEditing()
-{
-    if (dropUntouchedInsert()) return true;
-    return postRecord();
-}
-
-bool TfrmMedia::dropUntouchedInsert()
-{
-    if (!binder->isUntouchedInsert()) return false;
-    m_books->cancel();
-    m_dm.fBookInserting = false;
-    return true;
-}
-
-bool TfrmMedia::settleBeforeClosing()
-{
-    switch (binder->askOnClose()) {
-    case DataBinder::CloseAnswer::Stay:
-        return false;
-    case DataBinder::CloseAnswer::Save: {
-        // as "Speichern und Schließen"
-        const QString subject = cbSubject->currentText();
-        if (m_books->text(QStringLiteral("SUBJECT")) != subject)
-            m_books->setValue(QStringLiteral("SUBJECT"), subject.isEmpty() ? QVariant() : QVariant(subject));
-        if (!postRecord()) return false;
-        if (m_dm.fBookInserting && printLabelPage && MediaRules::checkFullLabelPage(*m_dm.ZConnection1))
-            printLabelPage(true);
-        m_dm.fBookInserting = false;
-        return true;
-    }
-    case DataBinder::CloseAnswer::Discard:
-        break;
-    }
-    if (m_books->isEditing()) m_books->cancel();
-    m_dm.fBookInserting = false;
-    return true;
-}
-
-bool TfrmMedia::ensureSaved()
-{
-    if (!m_books->hasCurrentRow()) return false;
-    return postRecord();
-}
-
-void TfrmMedia::DBNavigator1Click(TDBNavigator::Button b)
-{
-    // Moving on saves what was typed; a new medium nobody typed into is dropped.
-    const bool move = b == TDBNavigator::nbFirst || b == TDBNavigator::nbPrior || b == TDBNavigator::nbNext ||
-                      b == TDBNavigator::nbLast;
-    if (move && !saveIfEditing()) return;
-    switch (b) {
-    case TDBNavigator::nbFirst:
-        m_books->first();
-        break;
-    case TDBNavigator::nbPrior:
-        m_books->prior();
-        break;
-    case TDBNavigator::nbNext:
-        m_books->next();
-        break;
-    case TDBNavigator::nbLast:
-        m_books->last();
-        break;
-    case TDBNavigator::nbInsert:
-        navigatorInsert();
-        break;
-    case TDBNavigator::nbDelete:
-        if (m_books->currentRow() < 0) return;
-        if (!DBNavigator1->confirmDelete()) return;
-        m_books->remove();
-        break;
-    case TDBNavigator::nbEdit:
-        m_books->edit();
-        break;
-    case TDBNavigator::nbPost:
-        navigatorPost();
-        break;
-    case TDBNavigator::nbCancel:
-        m_books->cancel();
-        m_dm.fBookInserting = false;
-        break;
-    case TDBNavigator::nbRefresh:
-        if (saveIfEditing()) m_books->refresh();
-        break;
-    }
-    GridBinding::showCurrentRow(grdBooks, dsBooks, m_books);
-}
-
-void TfrmMedia::navigatorInsert()
-{
-    if (!saveIfEditing()) return;
-    m_books->insert();
-    if (m_books->state() != Dataset::Insert) return;
-    pcMain->setCurrentWidget(tsDetails);
-    DataChange();
-    edBarcode->setFocus();
-    m_dm.fBookInserting = true;
-    binder->markUntouched();
-}
-
-void TfrmMedia::navigatorPost()
-{
-    if (!postRecord()) return;
-    afterNavigatorPost();
-}
-
-void TfrmMedia::afterNavigatorPost()
-{
-    const bool inserting = m_dm.fBookInserting;
-    const int id = m_books->value(QStringLiteral("ID")).toInt();
-    // the reading-programme match while the saved medium is still the current one
-    CheckAntolinLepion();
-    m_dm.fBookInserting = false;
-    if (!inserting) return;
-    // the newest medium comes first
-    if (cbSortOrder->currentIndex() != MediaRules::kSortNone) lastSortOrder = cbSortOrder->currentIndex();
-    setSortCombo(MediaRules::kSortNone);
-    applySortOrder(MediaRules::kSortNone);
-    if (printLabelPage && MediaRules::checkFullLabelPage(*m_dm.ZConnection1)) printLabelPage(true);
-    m_books->refresh();
-    if (m_books->value(QStringLiteral("ID")).toInt() != id) m_books->locate(QStringLiteral("ID"), id);
-}
-
-void TfrmMedia::btnNewClick()
-{
-    edSearch->clear();
-    navigatorInsert();
-}
-
-void TfrmMedia::btnSaveClick()
-{
-    ErrorLog::appendApplicationCall(
-        QStringLiteral("Media.btnSave - imageid=") +
-        (m_books->hasCurrentRow() ? m_books->text(QStringLiteral("IMAGEID")) : QString()));
-    // A new medium gets the steps of a saved new medium too (sort order,
-    // label page, reading programmes), not only an edited one.
-    if (m_books->isEditing()) {
-        if (!postRecord()) return;
-        afterNavigatorPost();
-    }
-    btnNewClick();
-}
-
-void TfrmMedia::btnSaveCloseClick()
-{
-    if (m_books->isEditing()) {
-        const QString subject = cbSubject->currentText();
-        if (m_books->text(QStringLiteral("SUBJECT")) != subject)
-            m_books->setValue(QStringLiteral("SUBJECT"), subject.isEmpty() ? QVariant() : QVariant(subject));
-        if (!postRecord()) return;
-    }
-    if (m_dm.fBookInserting && printLabelPage && MediaRules::checkFullLabelPage(*m_dm.ZConnection1))
-        printLabelPage(true);
-    m_dm.fBookInserting = false;
-    accept();
-}
-
-// "Abbrechen" says it: what is being typed is dropped.
-void TfrmMedia::btnCancelClick()
-{
-    if (m_books->isEditing()) m_books->cancel();
-    m_dm.fBookInserting = false;
-    QDialog::reject();
-}
-
-// ---------------------------------------------------------------- barcode
-
-void TfrmMedia::edBarcodeExit()
-{
-    static bool running = false; // a message box takes the focus and ends the field again
-    if (running || !m_books->hasCurrentRow()) return;
-    running = true;
-    struct Reset
-    {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{running};
-
-    const QString barcode = m_books->text(QStringLiteral("BARCODE"));
-    m_dm.fNewBarcode.clear();
-    m_dm.chkBookDublette(barcode, m_books->value(QStringLiteral("ID")).toInt());
-    if (MediaRules::barcodeStartsLookup(barcode, m_books->text(QStringLiteral("ISBN")),
-                                        m_books->state() == Dataset::Insert) &&
-        internetLookup)
-        btnInternetLookupClick();
-    if (!m_dm.fNewBarcode.isEmpty()) {
-        if (!m_books->isEditing()) m_books->edit();
-        m_books->setValue(QStringLiteral("BARCODE"), m_dm.fNewBarcode);
-        edBarcode->setText(m_dm.fNewBarcode);
-        postRecord();
-    }
-}
-
-void TfrmMedia::mnCreateBarcodeClick()
-{
-    if (!m_books->hasCurrentRow()) return;
-    if (!m_books->text(QStringLiteral("BARCODE")).isEmpty() &&
-        Dialogs::instance().message(
-            QStringLiteral("Es ist bereits ein Barcode hinterlegt. Sind Sie sicher, dass Sie "
-                           "einen neuen Barcode erzeugen möchten?"),
-            Dialogs::Icon::Question, Dialogs::Buttons::YesNo) != Dialogs::Button::Yes)
-        return;
-    const QString labelType =
-        m_dm.ZConnection1->scalar(QStringLiteral("Select BookLabel_type from Settings")).toString().trimmed();
-    if (labelType == QLatin1String("1")) {
-        m_dm.CreateBookBarcode();
-        if (!m_books->isEditing()) m_books->edit();
-        m_books->setValue(QStringLiteral("BARCODE"), m_dm.fNewBarcode);
-        edBarcode->setText(m_dm.fNewBarcode);
-    } else {
-        Dialogs::instance().showMessage(QStringLiteral(
-            "Ein Barcode kann nur erstellt werden, wenn die Druckoption \"Buchdaten-Labels\" in den "
-            "Medieneinstellungen aktiviert ist.\n\rSind die einfachen Labels ausgewählt, drucken Sie vorab "
-            "über "
-            "Datei -> Drucken -> Buchaufkleber Ihre automatisch erzeugten Barcodes\n\rund kleben diese bei "
-            "Bedarf "
-            "(mehrfach vorhandene Mendien, Medien ohne Barcode) auf das efasste Medium und scannen den Code "
-            "anschließend ein."));
-    }
-}
-
-// ---------------------------------------------------------------- internet lookup
-
-void TfrmMedia::btnInternetLookupClick()
-{
-    if (!internetLookup || !m_books->hasCurrentRow()) return;
-    if (m_books->isEditing() && !m_books->text(QStringLiteral("TITLE")).isEmpty() && !postRecord()) return;
-    const QString key = MediaRules::internetLookupKey(m_books->text(QStringLiteral("ISBN")),
-                                                      m_books->text(QStringLiteral("ISBN_SHORT")),
-                                                      m_books->text(QStringLiteral("BARCODE")));
-    if (key.isEmpty()) {
-        if (!MultiAbruf)
-            Dialogs::instance().showMessage(
-                QStringLiteral("Weder im Barcode noch in den EAN-Feldern wurde ein "
-                               "gültiger Inhalte für die Internet-Suche gefunden."));
-    } else {
-        internetLookup(key);
-    }
-    if (m_dm.fBookInserting) {
-        if (cbSortOrder->currentIndex() != MediaRules::kSortNone) lastSortOrder = cbSortOrder->currentIndex();
-        setSortCombo(MediaRules::kSortNone);
-        applySortOrder(MediaRules::kSortNone);
-        m_dm.fBookInserting = false;
-    }
-    qryAuthorList->refresh();
-    qryPublisherList->refresh();
-    if (TSettings(m_dm.qrySettings).invAuto() && !m_books->text(QStringLiteral("TITLE")).isEmpty() &&
-        m_books->text(QStringLiteral("INVENTORYNO")).isEmpty() && postRecord())
-        m_books->refresh(); // the database has made the number
-    CheckAntolinLepion();
-}
-
-// ---------------------------------------------------------------- school books
-
-void TfrmMedia::cbSchoolbookClick()
-{
-    old_isSchoolbook = !cbSchoolbook->isChecked();
-    if (cbSchoolbook->isChecked() && TSettings(m_dm.qrySettings).libraryType() == TSettings::PublicLibrary)
-        Dialogs::instance().showMessage(QStringLiteral(
-            "Unter Datei -> Einstellungen -> Allgemeine Einstellungen ist als Art der "
-            "Bücherei\n\r\"Öffentliche "
-            "Bücherei\" angegeben. In einer öffentlichen Bücherei ist die Markierung als Lehrmittel\n\rnicht "
-            "sinnvoll, da für diese Bücher spezielle Verarbeitungen greifen, die nur für Schulen passen."));
-    setSchoolbookControls();
-    checkSchoolbookFields();
-}
-
-void TfrmMedia::edClassEnter()
-{
-    old_class_from = edClassFrom->text();
-    old_class_to = edClassTo->text();
-}
-
-void TfrmMedia::edClassExit()
-{
-    static bool running = false;
-    if (running || !m_books->hasCurrentRow()) return;
-    running = true;
-    struct Reset
-    {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{running};
-
-    // a text the binder refused (with its message) is not a class
-    for (QLineEdit* e : {edClassFrom, edClassTo}) {
-        bool ok = false;
-        DataBinder::parseInteger(e->text(), &ok);
-        if (!ok) return;
-    }
-    const int maxClass =
-        m_dm.ZConnection1->scalar(QStringLiteral("select MAXCLASS from Settings where mandant=1")).toInt();
-    if (MediaRules::classAboveMax(edClassFrom->text(), edClassTo->text(), maxClass))
-        Dialogs::instance().showMessage(
-            QStringLiteral("#### ACHTUNG #####\n\rDie angegebene Klassenstufe ist größer als "
-                           "die in den Einstellungen angegebene höchste Klassenstufe."));
-    const bool schoolbook = cbSchoolbook->isChecked();
-    if (edClassFrom->text() == old_class_from && edClassTo->text() == old_class_to &&
-        schoolbook == old_isSchoolbook)
-        return;
-    const int readerId = m_books->value(QStringLiteral("READERID")).toInt();
-    if (readerId <= 0) return; // not lent
-    old_isSchoolbook = schoolbook;
-    old_class_from = edClassFrom->text();
-    old_class_to = edClassTo->text();
-    if (Dialogs::instance().message(
-            QStringLiteral(
-                "Sie haben die Klassenstufe bei einem bereits ausgeliehenen Buch geändert.\n\rSoll das "
-                "Rückgabedatum mit der neuen Klassenstufe neu berechnet werden?"),
-            Dialogs::Icon::Information, Dialogs::Buttons::YesNo) != Dialogs::Button::Yes)
-        return;
-    if (!postRecord()) return;
-    const int id = m_books->value(QStringLiteral("ID")).toInt();
-    const QDate backDate = MediaRules::recalcReturnDate(*m_dm.ZConnection1, id, readerId);
-    m_books->edit();
-    m_books->setValue(QStringLiteral("DATE_BACK"), backDate.isValid() ? QVariant(backDate) : QVariant());
-    // saved at once, so the medium and its open loan agree
-    postRecord();
-}
-
-// ---------------------------------------------------------------- reading programmes
-
-void TfrmMedia::CheckAntolinLepion()
-{
-    if (!m_books->hasCurrentRow() || m_books->isNull(QStringLiteral("ID"))) return;
-    const MediaRules::ProgrammeKeys keys = MediaRules::programmeKeys(
-        m_books->text(QStringLiteral("ISBN")), m_books->text(QStringLiteral("BARCODE")),
-        m_books->text(QStringLiteral("TITLE")), cbAuthor->currentText());
-    const bool wasEditing = m_books->isEditing();
-    auto store = [&](const MediaRules::ProgrammeHit& hit) {
-        if (!wasEditing) m_books->edit();
-        m_books->setValue(QStringLiteral("ANTOLIN_ID"), hit.id);
-        m_books->setValue(QStringLiteral("ANTOLIN"), 1);
-        m_books->setValue(QStringLiteral("ANTOLIN_SINCE"),
-                          hit.since.isValid() ? QVariant(hit.since) : QVariant());
-        m_books->setValue(QStringLiteral("ANTOLIN_NUMREAD"), hit.readCount);
-        if (hit.antolin)
-            m_books->setValue(QStringLiteral("READERSAGE"),
-                              hit.readersAge.isEmpty() ? QVariant() : QVariant(hit.readersAge));
-        if (!m_books->post()) throw AbortOperation{};
-    };
-    try {
-        if (const auto hit = MediaRules::findAntolin(*m_dm.ZConnection1, keys)) {
-            store(*hit);
-            MediaRules::markAntolinInStock(*m_dm.ZConnection1, keys);
-            return;
-        }
-        if (m_books->text(QStringLiteral("ISBN_SHORT")).isEmpty()) return;
-        if (const auto hit = MediaRules::findLepion(*m_dm.ZConnection1, keys)) store(*hit);
-    } catch (const DbError& e) {
-        // the medium keeps its previous programme fields
-        if (!wasEditing && m_books->isEditing()) m_books->cancel();
-        Dialogs::instance().showMessage(e.message());
-    } catch (const AbortOperation&) {
-        if (!wasEditing && m_books->isEditing()) m_books->cancel();
-    }
 }
 
 // ---------------------------------------------------------------- for other windows
@@ -1025,7 +529,7 @@ void TfrmMedia::showMedium(int bookId)
             m_books->locate(QStringLiteral("ID"), bookId);
         }
     });
-    pcMain->setCurrentWidget(tsDetails);
+    pcMain->setCurrentWidget(details);
     Dialogs::instance().execModal(this);
 }
 
@@ -1049,10 +553,10 @@ void TfrmMedia::reopenOnMedium(int id)
 bool TfrmMedia::hasValidImage()
 {
     if (!m_books->hasCurrentRow()) return false;
-    return MediaRules::hasValidImage(*m_dm.ZConnection1, m_books->value(QStringLiteral("IMAGEID")));
+    return MediaCovers::hasValidImage(*m_dm.ZConnection1, m_books->value(QStringLiteral("IMAGEID")));
 }
 
-// ---------------------------------------------------------------- lending buttons and drop-downs
+// ---------------------------------------------------------------- lending buttons
 
 void TfrmMedia::btnLendClick()
 {
@@ -1087,71 +591,12 @@ void TfrmMedia::btnDeleteReservationClick()
     reopenOnMedium(id);
 }
 
-// A new author or publisher from its dialog goes into the medium at once.
-void TfrmMedia::takeNewReference(const std::function<bool()>& create, int& id, Dataset* list,
-                                 const QString& field)
-{
-    // The medium is saved only with the author or publisher taken: a
-    // cancelled dialog leaves a medium being typed as it was, unsaved.
-    if (!create || !m_books->hasCurrentRow()) return;
-    id = 0;
-    if (!create() || id <= 0) return;
-    list->refresh();
-    m_books->edit();
-    m_books->setValue(field, id);
-    postRecord();
-    binder->reloadLookups();
-}
-
-void TfrmMedia::mnNewAuthorClick()
-{
-    takeNewReference(newAuthor, m_dm.fAuthorID, qryAuthorList, QStringLiteral("AUTHORID"));
-}
-
-void TfrmMedia::mnEditAuthorsClick()
-{
-    if (!editAuthors) return;
-    editAuthors();
-    qryAuthorList->refresh();
-    binder->reloadLookups();
-}
-
-void TfrmMedia::mnNewPublisherClick()
-{
-    takeNewReference(newPublisher, m_dm.fPublisherID, qryPublisherList, QStringLiteral("PUBLISHERID"));
-}
-
-void TfrmMedia::mnEditPublishersClick()
-{
-    if (!editPublishers) return;
-    editPublishers();
-    qryPublisherList->refresh();
-    binder->reloadLookups();
-}
-
 // ---------------------------------------------------------------- events
 
 bool TfrmMedia::eventFilter(QObject* watched, QEvent* event)
 {
-    if (cbSubject && (watched == cbSubject || watched == cbSubject->lineEdit()) &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::MouseButtonPress)) {
-        guarded([this] { subjects(); });
-    } else if ((watched == edClassFrom || watched == edClassTo) && event->type() == QEvent::FocusIn) {
+    if ((watched == details->edClassFrom || watched == details->edClassTo) &&
+        event->type() == QEvent::FocusIn)
         edClassEnter();
-    } else if (watched == cbMediatype && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {
-        guarded([this, event] { showMediatypeHint(event->type() == QEvent::Enter); });
-    } else if (grdBooks && watched == grdBooks && (event->type() == QEvent::KeyPress)) {
-        if (tableKey(static_cast<QKeyEvent*>(event))) return true;
-    } else if (grdBooks && watched == grdBooks && event->type() == QEvent::KeyRelease) {
-        showMarkedCount();
-    } else if (grdBooks && watched == grdBooks->viewport() && event->type() == QEvent::MouseButtonPress) {
-        // Ctrl+click marks and unmarks a row (multi-selection, with the write right)
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const int row = grdBooks->rowAt(mouse->position().toPoint().y());
-        if ((mouse->modifiers() & Qt::ControlModifier) && row >= 0 && dsBooks->isEditable())
-            dsBooks->toggleMark(row);
-    } else if (grdBooks && watched == grdBooks->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        showMarkedCount();
-    }
     return QDialog::eventFilter(watched, event);
 }

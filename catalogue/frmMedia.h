@@ -1,85 +1,32 @@
 #pragma once
 
 #include "catalogue/extsearch.h"
-#include "platform/DatasetModel.h"
+#include "catalogue/uiMediaTablePage.h"
 #include "platform/uiDBNavigator.h"
 
 #include <QColor>
 #include <QDialog>
-#include <QHash>
 #include <QImage>
 #include <QList>
-#include <QPointer>
-#include <QSet>
 #include <functional>
 
 class DataBinder;
+class QBoxLayout;
 class Dataset;
-class QAction;
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QKeyEvent;
 class QLabel;
 class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
-class QTableView;
-class QToolButton;
 class Tdmtamlo_sql;
 
 namespace MediaWindow {
-
-// The table page: the media list with a row-number column ("Zeile"), red rows
-// for delisted media, marked rows, flags as check boxes, in-place editing
-// with the write right.
-class MediaTableModel : public DatasetModel
-{
-    Q_OBJECT
-public:
-    explicit MediaTableModel(Dataset* dataset, QObject* parent = nullptr);
-
-    void setEditable(bool editable) { m_editable = editable; }
-    bool isEditable() const { return m_editable; }
-    // Marked rows by the medium's ID, in marking order.
-    const QList<int>& marked() const { return m_marked; }
-    bool isMarked(int row) const;
-    void toggleMark(int row);
-    void mark(int row);
-    void clearMarks();
-    // Column titles that come from the settings (the free texts).
-    void setCaption(const QString& field, const QString& caption);
-
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-
-    static const QString kRowNumber; // the "Zeile" column's field
-
-private:
-    int idAt(int row) const;
-    bool isFlag(const QString& field) const;
-    bool isReadOnly(const QString& field) const;
-    bool write(int row, const QString& field, const QVariant& value);
-
-    bool m_editable = false;
-    QList<int> m_marked;
-    QSet<int> m_markedSet;
-    QHash<QString, QString> m_captions;
-};
-
-// The loan history: the "Termin" cell coloured by the due date.
-class HistoryModel : public DatasetModel
-{
-    Q_OBJECT
-public:
-    using DatasetModel::DatasetModel;
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-};
-
+class CoAuthorsPage;
+class DetailsPage;
+class FreeFieldsPage;
+class HistoryPage;
+class RecordInfoPage;
 } // namespace MediaWindow
 
 // "frmMedia" (caption "Medien"): the catalogue. Works directly on the data
@@ -186,8 +133,6 @@ public:
     void edClassExit();
     void btnInsertImageClick();
     void btnDeleteImageClick();
-    void btnAddCoAuthorClick();
-    void btnDeleteCoAuthorClick();
     void takeNewReference(const std::function<bool()>& create, int& id, Dataset* list, const QString& field);
     void mnNewAuthorClick();
     void mnEditAuthorsClick();
@@ -197,10 +142,9 @@ public:
     void btnReturnClick();
     void btnReserveClick();
     void btnDeleteReservationClick();
-    void mnResetColumnsClick();
 
     // The table page's marked rows.
-    MediaWindow::MediaTableModel* tableModel() const { return dsBooks; }
+    MediaWindow::MediaTableModel* tableModel() const { return table->dsBooks; }
 
 public Q_SLOTS:
     void reject() override;
@@ -212,34 +156,24 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // --- building (frmMedia.cpp, frmMediaPages.cpp) ---
-    void buildSearchPanel(QWidget* host);
-    QWidget* buildDetailsPage();
-    QWidget* buildTablePage();
-    QWidget* buildFreeFieldsPage();
-    QWidget* buildCoAuthorsPage();
-    QWidget* buildHistoryPage();
-    QWidget* buildRecordInfoPage();
-    void bindDetails();
+    // --- building (frmMedia.cpp) ---
+    void buildPages();
+    void buildSearchPanel();
+    void buildButtons(QBoxLayout* root);
+    void bindRecord();
+    void connectDetails();
+    void connectPages();
 
     // --- record display ---
     void DataChange();
-    void showReaderNames();
-    void showCover();
-    void showPicture(const QImage& image);
-    void refreshCoAuthors();
-    void refreshHistory();
+    void showLoanButtons(bool hasRow);
     void pcMainChange(int index);
     void tsTableShow();
-    void tsFreeFieldsShow();
-    void fillSubjects();
-    // The distinct subjects, read on first use after fillSubjects().
-    const QStringList& subjects();
-    void cbSubjectUserChange(const QString& text);
-    void paintMissing(QWidget* w, bool missing);
-    void showMediatypeHint(bool show);
+    // An author or publisher changed in its own window: the drop-down reads
+    // its list again.
+    void editReferences(const std::function<void()>& edit, Dataset* list);
 
-    // --- saving ---
+    // --- saving (frmMediaSaving.cpp) ---
     // Writes what the focused field still holds and posts; false (the row
     // stays in edit, the librarian was told why) when it cannot be saved.
     bool postRecord();
@@ -248,6 +182,10 @@ private:
     void navigatorInsert();
     void navigatorPost();
     void afterNavigatorPost();
+    // The subject typed into its drop-down goes into the medium before it is saved.
+    void takeSubject();
+    // After a new medium, the newest comes first in the list.
+    void sortNewestFirst();
     void runFilter();
     void applySortOrder(int index);
     void setSortCombo(int index);
@@ -258,20 +196,12 @@ private:
     bool settleBeforeClosing();
     // An inserted medium nobody typed into yet is dropped; true when it was.
     bool dropUntouchedInsert();
-    // Runs an action and shows a database error as a message instead of
-    // letting it end the action half-way.
-    void guarded(const std::function<void()>& action);
-
-    // --- table page ---
-    bool tableKey(QKeyEvent* event);
 
     Tdmtamlo_sql& m_dm;
     Dataset* m_books;
     DataBinder* binder = nullptr;
     Dataset* qryAuthorList = nullptr;
     Dataset* qryPublisherList = nullptr;
-    Dataset* qryCoAuthors = nullptr;
-    Dataset* qryHistory = nullptr;
 
     // search panel
     QLabel* lblHeading = nullptr;
@@ -285,90 +215,12 @@ private:
 
     // pages
     QTabWidget* pcMain = nullptr;
-    QWidget* tsDetails = nullptr;
-    QWidget* tsTable = nullptr;
-    QWidget* tsFreeFields = nullptr;
-    QWidget* tsCoAuthors = nullptr;
-    QWidget* tsHistory = nullptr;
-    QWidget* tsRecordInfo = nullptr;
-
-    // details
-    QLineEdit* edBarcode = nullptr;
-    QLineEdit* edISBN = nullptr;
-    QLineEdit* edISBNShort = nullptr;
-    QLineEdit* edTitle = nullptr;
-    QLineEdit* edSubTitle = nullptr;
-    QComboBox* cbAuthor = nullptr;
-    QComboBox* cbPublisher = nullptr;
-    QLineEdit* edInventoryNo = nullptr;
-    QComboBox* cbMediatype = nullptr;
-    QLineEdit* edPublishingDate = nullptr;
-    QLineEdit* edEdition = nullptr;
-    QLineEdit* edPrice = nullptr;
-    QLineEdit* edReadersAge = nullptr;
-    QLineEdit* edRLabel = nullptr;
-    QLineEdit* edKeywords = nullptr;
-    QLineEdit* edHyperlink = nullptr;
-    QLineEdit* edDelisted = nullptr;
-    QCheckBox* cbPMark = nullptr;
-    QCheckBox* cbPrintLabel = nullptr;
-    QGroupBox* gbSchoolbook = nullptr;
-    QCheckBox* cbSchoolbook = nullptr;
-    QCheckBox* cbUseClass = nullptr;
-    QLineEdit* edClassFrom = nullptr;
-    QLineEdit* edClassTo = nullptr;
-    QComboBox* cbSubject = nullptr;
-    QGroupBox* gbAntolin = nullptr;
-    QCheckBox* cbAntolin = nullptr;
-    QLineEdit* edAntolinSince = nullptr;
-    QLineEdit* edAntolinNumRead = nullptr;
-    QPlainTextEdit* mmReview = nullptr;
-    QLabel* imgCover = nullptr;
-    QPushButton* btnInsertImage = nullptr;
-    QPushButton* btnDeleteImage = nullptr;
-    QLabel* lblReader = nullptr;
-    QLabel* lblDateOut = nullptr;
-    QLabel* lblDateBack = nullptr;
-    QLabel* lblReservedReader = nullptr;
-    QLabel* lblReservedFrom = nullptr;
-    QLabel* lblReservedUntil = nullptr;
-    QPushButton* btnLend = nullptr;
-    QPushButton* btnReturn = nullptr;
-    QPushButton* btnReserve = nullptr;
-    QPushButton* btnDeleteReservation = nullptr;
-    QPushButton* btnInternetLookup = nullptr;
-    QPushButton* btnClassSet = nullptr;
-    QPushButton* btnPrintLabel = nullptr;
-    QAction* mnCreateBarcode = nullptr;
-    QAction* mnNewAuthor = nullptr;
-    QAction* mnEditAuthors = nullptr;
-    QAction* mnNewPublisher = nullptr;
-    QAction* mnEditPublishers = nullptr;
-
-    // free fields
-    QList<QLabel*> lblFreetext;
-    QList<QLineEdit*> edFreetext;
-    QList<QCheckBox*> cbFreeBoolean;
-
-    // table
-    QTableView* grdBooks = nullptr;
-    MediaWindow::MediaTableModel* dsBooks = nullptr;
-    QMenu* pmTable = nullptr;
-    QAction* mnResetColumns = nullptr;
-
-    // co-authors and history
-    QTableView* grdCoAuthors = nullptr;
-    DatasetModel* dsCoAuthors = nullptr;
-    QPushButton* btnAddCoAuthor = nullptr;
-    QPushButton* btnDeleteCoAuthor = nullptr;
-    QTableView* grdHistory = nullptr;
-    MediaWindow::HistoryModel* dsHistory = nullptr;
-
-    // record info
-    QLabel* lblCreateDate = nullptr;
-    QLabel* lblCreateUser = nullptr;
-    QLabel* lblUpdateDate = nullptr;
-    QLabel* lblUpdateUser = nullptr;
+    MediaWindow::DetailsPage* details = nullptr;
+    MediaWindow::TablePage* table = nullptr;
+    MediaWindow::FreeFieldsPage* freeFields = nullptr;
+    MediaWindow::CoAuthorsPage* coAuthors = nullptr;
+    MediaWindow::HistoryPage* history = nullptr;
+    MediaWindow::RecordInfoPage* recordInfo = nullptr;
 
     // buttons
     QPushButton* btnNew = nullptr;
@@ -376,17 +228,9 @@ private:
     QPushButton* btnSaveClose = nullptr;
     QPushButton* btnCancel = nullptr;
 
-    bool m_loadingSubject = false;
-    bool m_subjectsRead = false;
     bool m_skipActivation = false;
     bool m_inDataChange = false;
     bool m_closing = false;
-    QVariant m_shownImageId;      // the picture on show belongs to this IMAGEID ...
-    int m_shownImageBook = -1;    // ... of this medium
-    bool m_imageValid = false;    // its row exists
-    bool m_imageReadable = false; // and it could be decoded
-    QVariant m_shownReaderIds;
     bool m_extSearch = false;      // the list shows an extended search
     QList<ExtSearchRow> m_extRows; // offered again at the next extended search
-    QStringList m_subjects;        // the subjects of all media (pick lists)
 };

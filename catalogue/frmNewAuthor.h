@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/frmAuthors.h"
+#include "catalogue/uiNewRecordDialog.h"
 
 // "frmNewAuthor" (caption "neuer Autor"): creates an author, or picks one of
 // the possible duplicates, for the media window.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/frmAuthors.h"
+#include "catalogue/uiNewRecordDialog.h"
 
 // "frmNewPublisher" (caption "neuer Verlag"): creates a publisher, or picks
 // one of the possible duplicates, for the media window.

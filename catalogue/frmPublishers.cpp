@@ -16,6 +16,35 @@ TfrmPublishers::TfrmPublishers(Tdmtamlo_sql& dm, QWidget* parent)
     setObjectName(QStringLiteral("frmPublishers"));
     setWindowTitle(QStringLiteral("Verlage bearbeiten"));
 
+    QList<DatasetModel::Column> columns{{QStringLiteral("ID"), QStringLiteral("ID")},
+                                        {QStringLiteral("NAME"), QStringLiteral("Name")},
+                                        {QStringLiteral("ZIP"), QStringLiteral("PLZ")},
+                                        {QStringLiteral("CITY"), QStringLiteral("Ort")},
+                                        {QStringLiteral("STREET"), QStringLiteral("Straße")},
+                                        {QStringLiteral("POSTCODE"), QStringLiteral("Postcode")},
+                                        {QStringLiteral("PHONE"), QStringLiteral("Telefon")},
+                                        {QStringLiteral("FAX"), QStringLiteral("Telefax")},
+                                        {QStringLiteral("EMAIL"), QStringLiteral("EMail")},
+                                        {QStringLiteral("B_CHECKED"), QStringLiteral("Markiert")}};
+    columns << auditColumns();
+    buildFrame(buildDetails(), columns);
+
+    addMediaList(ReferenceSql::mediaOfPublisherSql(),
+                 {QStringLiteral("PUBLISHINGDATE"), QStringLiteral("Erscheinungsdatum")});
+    addDetailList(QStringLiteral("tsAuthors"), QStringLiteral("Autoren"),
+                  ReferenceSql::authorsOfPublisherSql(),
+                  {{QStringLiteral("LASTNAME"), QStringLiteral("Name")},
+                   {QStringLiteral("FIRSTNAME"), QStringLiteral("Vorname")}})
+        .open = [this](int id) {
+        if (showAuthor) showAuthor(id);
+    };
+
+    resize(760, 520);
+}
+
+// The publisher's address as on an envelope, bound to the list's row.
+QWidget* TfrmPublishers::buildDetails()
+{
     auto* details = new QWidget(this);
     auto edit = [details](const char* name) {
         auto* e = new QLineEdit(details);
@@ -63,43 +92,7 @@ TfrmPublishers::TfrmPublishers(Tdmtamlo_sql& dm, QWidget* parent)
     binder->bindText(edPhone, QStringLiteral("PHONE"));
     binder->bindText(edFax, QStringLiteral("FAX"));
     binder->bindText(edEmail, QStringLiteral("EMAIL"));
-
-    buildFrame(details, {{QStringLiteral("ID"), QStringLiteral("ID")},
-                         {QStringLiteral("NAME"), QStringLiteral("Name")},
-                         {QStringLiteral("ZIP"), QStringLiteral("PLZ")},
-                         {QStringLiteral("CITY"), QStringLiteral("Ort")},
-                         {QStringLiteral("STREET"), QStringLiteral("Straße")},
-                         {QStringLiteral("POSTCODE"), QStringLiteral("Postcode")},
-                         {QStringLiteral("PHONE"), QStringLiteral("Telefon")},
-                         {QStringLiteral("FAX"), QStringLiteral("Telefax")},
-                         {QStringLiteral("EMAIL"), QStringLiteral("EMail")},
-                         {QStringLiteral("B_CHECKED"), QStringLiteral("Markiert")},
-                         {QStringLiteral("CREATEDATE"), QStringLiteral("angelegt am")},
-                         {QStringLiteral("CREATEUSER"), QStringLiteral("angelegt von")},
-                         {QStringLiteral("UPDATEDATE"), QStringLiteral("geändert am")},
-                         {QStringLiteral("UPDATEUSER"), QStringLiteral("geändert von")},
-                         {QStringLiteral("MANDANT"), QStringLiteral("Mandant")}});
-
-    addDetailList(QStringLiteral("tsBooks"), QStringLiteral("Bücher"), ReferenceSql::mediaOfPublisherSql(),
-                  {{QStringLiteral("BARCODE"), QStringLiteral("Barcode")},
-                   {QStringLiteral("TITLE"), QStringLiteral("Titel")},
-                   {QStringLiteral("SUBTITLE"), QStringLiteral("Untertitel")},
-                   {QStringLiteral("ISBN"), QStringLiteral("ISBN")},
-                   {QStringLiteral("INVENTORYNO"), QStringLiteral("Inventarnummer")},
-                   {QStringLiteral("EDITION"), QStringLiteral("Auflage")},
-                   {QStringLiteral("PUBLISHINGDATE"), QStringLiteral("Erscheinungsdatum")}})
-        .open = [this](int id) {
-        if (showMedium) showMedium(id);
-    };
-    addDetailList(QStringLiteral("tsAuthors"), QStringLiteral("Autoren"),
-                  ReferenceSql::authorsOfPublisherSql(),
-                  {{QStringLiteral("LASTNAME"), QStringLiteral("Name")},
-                   {QStringLiteral("FIRSTNAME"), QStringLiteral("Vorname")}})
-        .open = [this](int id) {
-        if (showAuthor) showAuthor(id);
-    };
-
-    resize(760, 520);
+    return details;
 }
 
 QWidget* TfrmPublishers::firstField() const

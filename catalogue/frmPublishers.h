@@ -1,6 +1,6 @@
 #pragma once
 
-#include "catalogue/frmAuthors.h"
+#include "catalogue/uiRecordWindow.h"
 
 // "frmPublishers" (caption "Verlage bearbeiten"): browse, search, edit,
 // create and delete publishers, with the lists of a publisher's media and of
@@ -11,9 +11,6 @@ class TfrmPublishers : public EditWindows::TRecordWindow
 public:
     explicit TfrmPublishers(Tdmtamlo_sql& dm, QWidget* parent = nullptr);
 
-    // Double click in the "Bücher" list: shows the media window on that
-    // medium. Empty = the double click does nothing. The lead wires it.
-    std::function<void(int bookId)> showMedium;
     // Double click in the "Autoren" list: locates the author in dm.qryAuthors
     // and shows the authors window. Empty = nothing. The lead wires it.
     std::function<void(int authorId)> showAuthor;
@@ -24,6 +21,8 @@ protected:
     QWidget* firstField() const override;
 
 private:
+    QWidget* buildDetails();
+
     QLineEdit* edName = nullptr;
     QLineEdit* edZip = nullptr;
     QLineEdit* edCity = nullptr;

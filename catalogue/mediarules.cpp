@@ -3,12 +3,6 @@
 #include "data/sqltext.h"
 
 #include "platform/Connection.h"
-#include "platform/Paths.h"
-
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QPainter>
 
 namespace MediaRules {
 
@@ -173,14 +167,6 @@ DueColour historyDueColour(const QDate& expected, const QDate& returned, const Q
     return returned > expected ? DueColour::Yellow : DueColour::Green;
 }
 
-QString coAuthorsSql()
-{
-    return QStringLiteral("SELECT r.id, a.lastname, a.firstname \n"
-                          "  FROM authors a, R_BO_AU r \n"
-                          "  WHERE a.ID = r.SLAVEID AND r.MASTERID = :ID\n"
-                          "  ORDER BY lastname");
-}
-
 QString historySql()
 {
     return QStringLiteral(
@@ -196,38 +182,6 @@ QString historySql()
         "    LEFT OUTER JOIN Books b ON  (p.Bookid = b.id)\n"
         "WHERE b.ID = :ID\n"
         "ORDER BY id desc");
-}
-
-QImage decodeCover(const QByteArray& bytes)
-{
-    if (bytes.isEmpty()) return {};
-    QImage image = QImage::fromData(bytes, "JPEG");
-    if (image.isNull()) image = QImage::fromData(bytes);
-    return image;
-}
-
-QByteArray encodeJpeg(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    // JPEG has no alpha: a transparent PNG would turn black without the white ground.
-    QImage flat(image.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-    }
-    if (!flat.save(&buffer, "JPEG", 90)) return {};
-    return bytes;
-}
-
-bool hasValidImage(Connection& conn, const QVariant& imageId)
-{
-    if (imageId.isNull() || imageId.toInt() < 1) return false;
-    return !conn.select(QStringLiteral("Select id from images where id = :ID"),
-                        {{QStringLiteral("ID"), imageId.toInt()}})
-                .isEmpty();
 }
 
 QString markedCountText(int marked)

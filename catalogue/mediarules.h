@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDate>
-#include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <optional>
 
@@ -10,8 +10,9 @@ class Connection;
 
 // The decisions of the media window that need no widgets: the quick-search
 // rule, sort-order persistence, the internet-lookup key, the reading-programme
-// match, the return date after a class-range change, the full label page,
-// the loan-history colours and the cover picture.
+// match, the return date after a class-range change, the full label page and
+// the loan-history colours. The cover pictures have mediacovers.h, the
+// co-authors coauthors.h.
 namespace MediaRules {
 
 // --- quick search and sort order ---
@@ -101,17 +102,8 @@ enum class DueColour
 // medium is out, yellow when it came back late, green when in time.
 DueColour historyDueColour(const QDate& expected, const QDate& returned, const QDate& today);
 
-// The statements of the pages (":ID" = the medium).
-QString coAuthorsSql();
+// The loan history page's statement (":ID" = the medium).
 QString historySql();
-
-// --- cover picture ---
-
-// JPEG first, then any format Qt reads; a null image when neither works.
-QImage decodeCover(const QByteArray& bytes);
-QByteArray encodeJpeg(const QImage& image);
-// IMAGEID is at least 1 and the picture row exists.
-bool hasValidImage(Connection& conn, const QVariant& imageId);
 
 // --- marked rows ---
 

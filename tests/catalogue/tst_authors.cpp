@@ -3,6 +3,7 @@
 #include "data/dmTamlo.h"
 #include "platform/Clock.h"
 #include "platform/Dataset.h"
+#include "recordwindowsteps.h"
 #include "support/TestDataModule.h"
 #include "support/WidgetLookup.h"
 
@@ -18,6 +19,8 @@
 
 // The authors window and the new-author dialog, driven offscreen.
 namespace {
+
+using namespace RecordWindowSteps;
 
 const QString kEmptyRecord = QStringLiteral("Ein leerer Datensatz kann nicht gespeichert werden.\n\rBitte "
                                             "füllen Sie mindestens das Feld Name / Titel aus.");
@@ -57,56 +60,11 @@ struct Library : TestDataModule
     Library() : TestDataModule(seedLibrary) { dm->fUserID = 3; }
 };
 
-bool showActive(QWidget* w)
-{
-    w->show();
-    w->activateWindow();
-    return QTest::qWaitForWindowActive(w);
-}
-
-QList<int> ids(Dataset* ds)
-{
-    QList<int> r;
-    if (!ds->isActive()) return r;
-    const int n = ds->recordCount();
-    const int col = ds->fieldIndex("ID");
-    for (int i = 0; i < n; ++i)
-        r << ds->valueAt(i, col).toInt();
-    return r;
-}
-
-QList<int> sorted(QList<int> l)
-{
-    std::sort(l.begin(), l.end());
-    return l;
-}
-
-// keyClicks aborts on umlauts: those go in as text events.
-void typeText(QWidget* w, const QString& text)
-{
-    for (const QChar ch : text) {
-        if (ch.unicode() < 128) {
-            QTest::keyClicks(w, QString(ch));
-        } else {
-            QTest::sendKeyEvent(QTest::KeyAction::Press, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::KeyAction::Release, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-        }
-    }
-}
-
 // A key as the librarian presses it: to whatever has the focus.
 void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget* target = QApplication::focusWidget();
     QTest::keyClick(target ? target : window, key, modifiers);
-}
-
-// QTest's double click has no press before it: a view needs one.
-void doubleClickRow(QTableView* grid, int row)
-{
-    const QPoint at = grid->visualRect(grid->model()->index(row, 0)).center();
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, at);
 }
 
 QToolButton* navButton(QWidget* w, const char* name)

@@ -70,6 +70,93 @@ void chooseItem(QComboBox* combo, const QString& text)
     combo->setCurrentIndex(index);
 }
 
+// The rows of the condition table: the text columns, ...
+void addTextConditions()
+{
+    QTest::newRow("contains, any case, umlaut")
+        << Rows{row("TITLE", Op::Contains, "RÄU")} << "upper(TITLE) like upper('%RÄU%')" << QList<int>{1};
+    QTest::newRow("umlaut at the start in lower case")
+        << Rows{row("TITLE", Op::Contains, "ärger")} << "upper(TITLE) like upper('%ärger%')" << QList<int>{2};
+    QTest::newRow("sharp s") << Rows{row("TITLE", Op::Contains, "groß")}
+                             << "upper(TITLE) like upper('%groß%')" << QList<int>{5};
+    QTest::newRow("begins with") << Rows{row("TITLE", Op::BeginsWith, "die ")}
+                                 << "upper(TITLE) like upper('die%')" << QList<int>{1};
+    QTest::newRow("quote in a value") << Rows{row("TITLE", Op::Contains, "o'brien")}
+                                      << "upper(TITLE) like upper('%o''brien%')" << QList<int>{3};
+    QTest::newRow("quote cannot end the literal")
+        << Rows{row("TITLE", Op::Contains, "x') or (1=1")} << "upper(TITLE) like upper('%x'') or (1=1%')"
+        << QList<int>{};
+    QTest::newRow("percent matches itself")
+        << Rows{row("FREETEXT1", Op::Contains, "100%")}
+        << "upper(FREETEXT1) like upper('%100\\%%') escape '\\'" << QList<int>{3};
+    QTest::newRow("text equal ignores case") << Rows{row("SUBJECT", Op::Equal, "deutsch")}
+                                             << "upper(SUBJECT) = upper('deutsch')" << QList<int>{1, 2};
+    QTest::newRow("text unequal takes the empty ones")
+        << Rows{row("SUBJECT", Op::NotEqual, "Deutsch")}
+        << "(SUBJECT is null or upper(SUBJECT) <> upper('Deutsch'))" << QList<int>{3, 4, 5, 6};
+    QTest::newRow("text list") << Rows{row("SUBJECT", Op::InList, " mathematik ; ;Erdkunde")}
+                               << "upper(SUBJECT) in (upper('mathematik'), upper('Erdkunde'))"
+                               << QList<int>{4, 5};
+    QTest::newRow("text empty: null or blank")
+        << Rows{row("SUBJECT", Op::IsEmpty)} << "(SUBJECT is null or SUBJECT = '')" << QList<int>{3, 6};
+    QTest::newRow("text not empty") << Rows{row("SUBJECT", Op::IsNotEmpty)} << "SUBJECT <> ''"
+                                    << QList<int>{1, 2, 4, 5};
+    QTest::newRow("media type by name") << Rows{row("MEDIATYPENAME", Op::Equal, "cd")}
+                                        << "upper(MEDIATYPENAME) = upper('cd')" << QList<int>{3};
+}
+
+// ... the number and date columns, ...
+void addNumberAndDateConditions()
+{
+    QTest::newRow("number greater") << Rows{row("PRICE", Op::Greater, "10")} << "PRICE > 10"
+                                    << QList<int>{1, 4, 5};
+    QTest::newRow("decimal comma") << Rows{row("PRICE", Op::LessEqual, "9,5")} << "PRICE <= 9.5"
+                                   << QList<int>{2, 6};
+    QTest::newRow("decimal point, leading zeros")
+        << Rows{row("PRICE", Op::Equal, "012.50")} << "PRICE = 12.50" << QList<int>{1};
+    QTest::newRow("number unequal takes the empty ones")
+        << Rows{row("PRICE", Op::NotEqual, "8")} << "(PRICE is null or PRICE <> 8)"
+        << QList<int>{1, 3, 4, 5, 6};
+    QTest::newRow("number list") << Rows{row("PRICE", Op::InList, "8; 29,95")} << "PRICE in (8, 29.95)"
+                                 << QList<int>{2, 5};
+    QTest::newRow("number null") << Rows{row("PRICE", Op::IsEmpty)} << "PRICE is null" << QList<int>{3};
+    QTest::newRow("number between") << Rows{row("PRICE", Op::Between, "8", "12,5")}
+                                    << "PRICE between 8 and 12.5" << QList<int>{1, 2, 6};
+
+    QTest::newRow("dates between, bounds included")
+        << Rows{row("DATE_OUT", Op::Between, "01.03.2024", "31.03.2024")}
+        << "DATE_OUT between '2024-03-01' and '2024-03-31'" << QList<int>{1, 3};
+    QTest::newRow("dates between, given the wrong way round")
+        << Rows{row("DATE_OUT", Op::Between, "31.3.2024", "1.3.2024")}
+        << "DATE_OUT between '2024-03-01' and '2024-03-31'" << QList<int>{1, 3};
+    QTest::newRow("date before") << Rows{row("PUBLISHINGDATE", Op::Less, "01.01.2015")}
+                                 << "PUBLISHINGDATE < '2015-01-01'" << QList<int>{1, 6};
+    QTest::newRow("date list") << Rows{row("PUBLISHINGDATE", Op::InList, "10.05.2001; 1.8.2020")}
+                               << "PUBLISHINGDATE in ('2001-05-10', '2020-08-01')" << QList<int>{1, 4};
+    QTest::newRow("date set") << Rows{row("DELISTED", Op::IsNotEmpty)} << "DELISTED is not null"
+                              << QList<int>{5};
+}
+
+// ... and rows joined by "und" and "oder".
+void addJoinedConditions()
+{
+    QTest::newRow("and only: no brackets")
+        << Rows{row("ISSCHOOLBOOK", Op::Equal, "1"), row("PRICE", Op::Greater, "15")}
+        << "ISSCHOOLBOOK = 1 and PRICE > 15" << QList<int>{4};
+    QTest::newRow("and before or")
+        << Rows{row("SUBJECT", Op::Equal, "Deutsch"), row("PRICE", Op::Less, "10"),
+                orRow("TITLE", Op::Contains, "atlas")}
+        << "(upper(SUBJECT) = upper('Deutsch') and PRICE < 10) or upper(TITLE) like upper('%atlas%')"
+        << QList<int>{2, 5};
+    QTest::newRow("or then and") << Rows{row("TITLE", Op::Contains, "atlas"), orRow("SUBJECT", Op::IsEmpty),
+                                         row("PRICE", Op::IsNotEmpty)}
+                                 << "upper(TITLE) like upper('%atlas%') or ((SUBJECT is null or SUBJECT "
+                                    "= '') and PRICE is not null)"
+                                 << QList<int>{5, 6};
+    QTest::newRow("joiner of the first row is ignored")
+        << Rows{orRow("PRICE", Op::Greater, "20")} << "PRICE > 20" << QList<int>{5};
+}
+
 } // namespace
 
 // The extended search of the media window: conditions -> where-condition ->
@@ -128,82 +215,9 @@ private Q_SLOTS:
         QTest::addColumn<Rows>("rows");
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QList<int>>("ids");
-
-        QTest::newRow("contains, any case, umlaut")
-            << Rows{row("TITLE", Op::Contains, "RÄU")} << "upper(TITLE) like upper('%RÄU%')" << QList<int>{1};
-        QTest::newRow("umlaut at the start in lower case")
-            << Rows{row("TITLE", Op::Contains, "ärger")} << "upper(TITLE) like upper('%ärger%')"
-            << QList<int>{2};
-        QTest::newRow("sharp s") << Rows{row("TITLE", Op::Contains, "groß")}
-                                 << "upper(TITLE) like upper('%groß%')" << QList<int>{5};
-        QTest::newRow("begins with") << Rows{row("TITLE", Op::BeginsWith, "die ")}
-                                     << "upper(TITLE) like upper('die%')" << QList<int>{1};
-        QTest::newRow("quote in a value") << Rows{row("TITLE", Op::Contains, "o'brien")}
-                                          << "upper(TITLE) like upper('%o''brien%')" << QList<int>{3};
-        QTest::newRow("quote cannot end the literal")
-            << Rows{row("TITLE", Op::Contains, "x') or (1=1")} << "upper(TITLE) like upper('%x'') or (1=1%')"
-            << QList<int>{};
-        QTest::newRow("percent matches itself")
-            << Rows{row("FREETEXT1", Op::Contains, "100%")}
-            << "upper(FREETEXT1) like upper('%100\\%%') escape '\\'" << QList<int>{3};
-        QTest::newRow("text equal ignores case") << Rows{row("SUBJECT", Op::Equal, "deutsch")}
-                                                 << "upper(SUBJECT) = upper('deutsch')" << QList<int>{1, 2};
-        QTest::newRow("text unequal takes the empty ones")
-            << Rows{row("SUBJECT", Op::NotEqual, "Deutsch")}
-            << "(SUBJECT is null or upper(SUBJECT) <> upper('Deutsch'))" << QList<int>{3, 4, 5, 6};
-        QTest::newRow("text list") << Rows{row("SUBJECT", Op::InList, " mathematik ; ;Erdkunde")}
-                                   << "upper(SUBJECT) in (upper('mathematik'), upper('Erdkunde'))"
-                                   << QList<int>{4, 5};
-        QTest::newRow("text empty: null or blank")
-            << Rows{row("SUBJECT", Op::IsEmpty)} << "(SUBJECT is null or SUBJECT = '')" << QList<int>{3, 6};
-        QTest::newRow("text not empty")
-            << Rows{row("SUBJECT", Op::IsNotEmpty)} << "SUBJECT <> ''" << QList<int>{1, 2, 4, 5};
-        QTest::newRow("media type by name") << Rows{row("MEDIATYPENAME", Op::Equal, "cd")}
-                                            << "upper(MEDIATYPENAME) = upper('cd')" << QList<int>{3};
-
-        QTest::newRow("number greater")
-            << Rows{row("PRICE", Op::Greater, "10")} << "PRICE > 10" << QList<int>{1, 4, 5};
-        QTest::newRow("decimal comma")
-            << Rows{row("PRICE", Op::LessEqual, "9,5")} << "PRICE <= 9.5" << QList<int>{2, 6};
-        QTest::newRow("decimal point, leading zeros")
-            << Rows{row("PRICE", Op::Equal, "012.50")} << "PRICE = 12.50" << QList<int>{1};
-        QTest::newRow("number unequal takes the empty ones")
-            << Rows{row("PRICE", Op::NotEqual, "8")} << "(PRICE is null or PRICE <> 8)"
-            << QList<int>{1, 3, 4, 5, 6};
-        QTest::newRow("number list") << Rows{row("PRICE", Op::InList, "8; 29,95")} << "PRICE in (8, 29.95)"
-                                     << QList<int>{2, 5};
-        QTest::newRow("number null") << Rows{row("PRICE", Op::IsEmpty)} << "PRICE is null" << QList<int>{3};
-        QTest::newRow("number between") << Rows{row("PRICE", Op::Between, "8", "12,5")}
-                                        << "PRICE between 8 and 12.5" << QList<int>{1, 2, 6};
-
-        QTest::newRow("dates between, bounds included")
-            << Rows{row("DATE_OUT", Op::Between, "01.03.2024", "31.03.2024")}
-            << "DATE_OUT between '2024-03-01' and '2024-03-31'" << QList<int>{1, 3};
-        QTest::newRow("dates between, given the wrong way round")
-            << Rows{row("DATE_OUT", Op::Between, "31.3.2024", "1.3.2024")}
-            << "DATE_OUT between '2024-03-01' and '2024-03-31'" << QList<int>{1, 3};
-        QTest::newRow("date before") << Rows{row("PUBLISHINGDATE", Op::Less, "01.01.2015")}
-                                     << "PUBLISHINGDATE < '2015-01-01'" << QList<int>{1, 6};
-        QTest::newRow("date list") << Rows{row("PUBLISHINGDATE", Op::InList, "10.05.2001; 1.8.2020")}
-                                   << "PUBLISHINGDATE in ('2001-05-10', '2020-08-01')" << QList<int>{1, 4};
-        QTest::newRow("date set") << Rows{row("DELISTED", Op::IsNotEmpty)} << "DELISTED is not null"
-                                  << QList<int>{5};
-
-        QTest::newRow("and only: no brackets")
-            << Rows{row("ISSCHOOLBOOK", Op::Equal, "1"), row("PRICE", Op::Greater, "15")}
-            << "ISSCHOOLBOOK = 1 and PRICE > 15" << QList<int>{4};
-        QTest::newRow("and before or")
-            << Rows{row("SUBJECT", Op::Equal, "Deutsch"), row("PRICE", Op::Less, "10"),
-                    orRow("TITLE", Op::Contains, "atlas")}
-            << "(upper(SUBJECT) = upper('Deutsch') and PRICE < 10) or upper(TITLE) like upper('%atlas%')"
-            << QList<int>{2, 5};
-        QTest::newRow("or then and") << Rows{row("TITLE", Op::Contains, "atlas"),
-                                             orRow("SUBJECT", Op::IsEmpty), row("PRICE", Op::IsNotEmpty)}
-                                     << "upper(TITLE) like upper('%atlas%') or ((SUBJECT is null or SUBJECT "
-                                        "= '') and PRICE is not null)"
-                                     << QList<int>{5, 6};
-        QTest::newRow("joiner of the first row is ignored")
-            << Rows{orRow("PRICE", Op::Greater, "20")} << "PRICE > 20" << QList<int>{5};
+        addTextConditions();
+        addNumberAndDateConditions();
+        addJoinedConditions();
     }
     void condition()
     {

@@ -1,6 +1,5 @@
 #include "catalogue/mediarules.h"
 
-#include <QBuffer>
 #include <QtTest>
 
 // The media window's decisions that need no window.
@@ -182,44 +181,6 @@ private Q_SLOTS:
         QFETCH(QDate, returned);
         QFETCH(int, colour);
         QCOMPARE(int(MediaRules::historyDueColour(expected, returned, QDate(2024, 5, 15))), colour);
-    }
-
-    void coverDecoding_data()
-    {
-        QTest::addColumn<QByteArray>("bytes");
-        QTest::addColumn<bool>("readable");
-        QImage image(40, 60, QImage::Format_RGB32);
-        image.fill(Qt::darkBlue);
-        auto encoded = [&](const char* format) {
-            QByteArray bytes;
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, format);
-            return bytes;
-        };
-        QTest::newRow("JPEG") << encoded("JPEG") << true;
-        QTest::newRow("PNG") << encoded("PNG") << true;
-        QTest::newRow("BMP") << encoded("BMP") << true;
-        QTest::newRow("text") << QByteArray("kein Bild") << false;
-        QTest::newRow("empty") << QByteArray() << false;
-    }
-    void coverDecoding()
-    {
-        QFETCH(QByteArray, bytes);
-        QFETCH(bool, readable);
-        const QImage image = MediaRules::decodeCover(bytes);
-        QCOMPARE(!image.isNull(), readable);
-        if (readable) QCOMPARE(image.size(), QSize(40, 60));
-    }
-
-    // A transparent picture keeps a white ground as JPEG.
-    void jpegOfATransparentPicture()
-    {
-        QImage image(10, 10, QImage::Format_ARGB32);
-        image.fill(Qt::transparent);
-        const QImage back = MediaRules::decodeCover(MediaRules::encodeJpeg(image));
-        QVERIFY(!back.isNull());
-        QVERIFY(qGray(back.pixel(5, 5)) > 240);
     }
 };
 
