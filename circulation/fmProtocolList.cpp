@@ -1,5 +1,6 @@
 #include "circulation/fmProtocolList.h"
 
+#include "circulation/loans.h"
 #include "circulation/protocol.h"
 #include "data/dmTamlo.h"
 #include "data/settings.h"
@@ -317,7 +318,7 @@ void TfmProtocolList::mnExtendClick()
     if (id <= 0) return;
     try {
         // The database decides how long an extension is.
-        Protocol::extendPeriod(*m_dm.ZConnection1, id);
+        Loans::extend(*m_dm.ZConnection1, id);
         m_dm.qryProtocol->refresh();
         GridBinding::showCurrentRow(dbgProtocol, m_model, m_dm.qryProtocol);
     } catch (const std::exception& e) {

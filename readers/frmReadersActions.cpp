@@ -1,4 +1,5 @@
 // The readers window: what its controls, menus and keys do.
+#include "circulation/loans.h"
 #include "data/dmTamlo.h"
 #include "data/login.h"
 #include "platform/Dataset.h"
@@ -695,10 +696,8 @@ void TfrmReaders::mnExtendClick()
     if (!list->hasCurrentRow()) return;
     const QVariant protocolId = list->value(QStringLiteral("PROTOCOLID"));
     try {
-        // The procedure decides the new due date.
-        m_dm.ZConnection1->callProcedure(
-            QStringLiteral("P_EXTENDPERIOD"),
-            {{QStringLiteral("P_PROTOCOLID"), protocolId}, {QStringLiteral("P_DATE"), QVariant()}});
+        // The database decides the new due date.
+        Loans::extend(*m_dm.ZConnection1, protocolId.toInt());
         list->close();
         list->open();
         list->locate(QStringLiteral("PROTOCOLID"), protocolId);
