@@ -8,6 +8,7 @@
 class DataBinder;
 class Dataset;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -106,6 +107,8 @@ protected:
 private:
     void buildReaderPart(QWidget* host);
     void buildMediumPart(QWidget* host);
+    QHBoxLayout* buildBottomRow();
+    void connectControls();
     void FormCreate();
     void FormClose();
     void showReader();
