@@ -2,6 +2,7 @@
 // its protocol list: extending a loan and returning a medium, without windows.
 #include "circulation/loans.h"
 #include "platform/Connection.h"
+#include "support/SeedRows.h"
 #include "support/TestDatabase.h"
 
 #include <QtTest>
@@ -20,36 +21,29 @@ void seedLibrary(Connection& c)
 {
     c.execute("insert into readers (ID, LASTNAME, FIRSTNAME, ACTIVE) values (1, 'Müller', 'Anna', 1)");
     c.execute("insert into readers (ID, LASTNAME, FIRSTNAME, ACTIVE) values (2, 'Özdemir', 'Can', 1)");
-    const struct
-    {
-        int id;
-        int reader; // 0: on the shelf
-        int due;
-    } books[] = {{1, 1, 5}, {2, 1, -3}, {3, 0, 0}, {4, 0, 0}, {5, 2, 7}};
     const QDate today = QDate::currentDate();
-    for (const auto& b : books)
-        c.execute("insert into books (ID, TITLE, MEDIATYPE, READERID, DATE_OUT, DATE_BACK) values "
-                  "(:ID, 'Testbuch', 1, :R, :O, :D)",
-                  {{"ID", b.id},
-                   {"R", b.reader ? QVariant(b.reader) : QVariant()},
-                   {"O", b.reader ? QVariant(today.addDays(-20)) : QVariant()},
-                   {"D", b.reader ? QVariant(today.addDays(b.due)) : QVariant()}});
-    const struct
-    {
-        int id, book, reader, due;
-        std::optional<int> back;
-    } loans[] = {{1, 1, 1, 5, {}}, {2, 2, 1, -3, {}}, {3, 3, 2, -10, -12}, {5, 4, 1, 2, {}}};
-    for (const auto& l : loans)
-        c.execute(
-            "insert into protocol (ID, BOOKID, READERID, DATE_OUT, DATE_BACK_EXPECTED, DATE_BACK, STATUS) "
-            "values (:ID, :B, :R, :O, :E, :K, :S)",
-            {{"ID", l.id},
-             {"B", l.book},
-             {"R", l.reader},
-             {"O", today.addDays(-20)},
-             {"E", today.addDays(l.due)},
-             {"K", l.back ? QVariant(today.addDays(*l.back)) : QVariant()},
-             {"S", l.back ? 2 : 1}});
+    auto day = [&today](int offset) { return QVariant(today.addDays(offset)); };
+    const QVariant none;
+    SeedRows{"books",
+             {"ID", "TITLE", "MEDIATYPE", "READERID", "DATE_OUT", "DATE_BACK"},
+             {
+                 {1, "Testbuch", 1, 1, day(-20), day(5)},
+                 {2, "Testbuch", 1, 1, day(-20), day(-3)},
+                 {3, "Testbuch", 1, none, none, none},
+                 {4, "Testbuch", 1, none, none, none},
+                 {5, "Testbuch", 1, 2, day(-20), day(7)},
+             }}
+        .insertInto(c);
+    // status 1: open, 2: returned
+    SeedRows{"protocol",
+             {"ID", "BOOKID", "READERID", "DATE_OUT", "DATE_BACK_EXPECTED", "DATE_BACK", "STATUS"},
+             {
+                 {1, 1, 1, day(-20), day(5), none, 1},
+                 {2, 2, 1, day(-20), day(-3), none, 1},
+                 {3, 3, 2, day(-20), day(-10), day(-12), 2},
+                 {5, 4, 1, day(-20), day(2), none, 1},
+             }}
+        .insertInto(c);
     c.setGenerator("PROTOCOL_GEN", 100);
 }
 
