@@ -130,15 +130,20 @@ QWidget* TfmReaderDetails::buildAddressGroup()
 QWidget* TfmReaderDetails::buildContactGroup()
 {
     auto* gbContact = group(this, QStringLiteral("Kommunikation"), "gbContact");
-    edPhone = lineEdit(gbContact, "edPhone", 30);
-    edMobile = lineEdit(gbContact, "edMobile", 30);
-    edEmail = lineEdit(gbContact, "edEmail", 100);
     auto* contact = new QFormLayout(gbContact);
-    const std::pair<QString, QLineEdit*> rows[] = {{QStringLiteral("Telefon"), edPhone},
-                                                   {QStringLiteral("Mobiltelefon"), edMobile},
-                                                   {QStringLiteral("EMail"), edEmail}};
-    for (const auto& [text, field] : rows)
-        contact->addRow(caption(text, field), field);
+    const struct
+    {
+        QLineEdit** field;
+        const char* name;
+        int maxLength;
+        QString caption;
+    } rows[] = {{&edPhone, "edPhone", 30, QStringLiteral("Telefon")},
+                {&edMobile, "edMobile", 30, QStringLiteral("Mobiltelefon")},
+                {&edEmail, "edEmail", 100, QStringLiteral("EMail")}};
+    for (const auto& row : rows) {
+        *row.field = lineEdit(gbContact, row.name, row.maxLength);
+        contact->addRow(caption(row.caption, *row.field), *row.field);
+    }
     return gbContact;
 }
 

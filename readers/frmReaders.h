@@ -98,9 +98,10 @@ public Q_SLOTS:
     void done(int r) override;
 
 protected:
+    // The record keys and the fee's arrow keys from every field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildTopBar();
