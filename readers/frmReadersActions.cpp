@@ -734,7 +734,7 @@ void TfrmReaders::mnMultiEditClick()
         Dialogs::instance().showMessage(ReaderRecords::noRowsMarkedMessage());
         return;
     }
-    // The bulk edit window comes with its own issue.
+    // The bulk edit window comes later.
 }
 
 void TfrmReaders::mnDeleteMarkedClick()
@@ -768,7 +768,7 @@ void TfrmReaders::mnDeleteMarkedClick()
 
 void TfrmReaders::mnExportClick()
 {
-    // The grid export window comes with its own issue.
+    // The grid export window comes later.
 }
 
 void TfrmReaders::mnResetLayoutClick()
