@@ -103,8 +103,8 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     readerBox->setObjectName(QStringLiteral("gbReader"));
     auto* mediumBox = new QGroupBox(QStringLiteral("Medium"), upper);
     mediumBox->setObjectName(QStringLiteral("gbMedium"));
-    buildReaderPart(readerBox);
-    buildMediumPart(mediumBox);
+    buildReaderBox(readerBox);
+    buildMediumBox(mediumBox);
     auto* upperRow = new QHBoxLayout(upper);
     upperRow->setContentsMargins(0, 0, 0, 0);
     upperRow->addWidget(readerBox, 1);
@@ -188,7 +188,7 @@ void TfrmLend::connectControls()
 
 TfrmLend::~TfrmLend() = default;
 
-void TfrmLend::buildReaderPart(QWidget* host)
+void TfrmLend::buildReaderBox(QWidget* host)
 {
     edSearchReader =
         scanField(host, "edSearchReader", QStringLiteral("Leserausweis scannen oder Name eingeben"));
@@ -248,7 +248,7 @@ void TfrmLend::buildReaderPart(QWidget* host)
     v->addStretch();
 }
 
-void TfrmLend::buildMediumPart(QWidget* host)
+void TfrmLend::buildMediumBox(QWidget* host)
 {
     edSearchBook =
         scanField(host, "edSearchBook", QStringLiteral("Barcode, ISBN, Inventarnummer oder Titel"));

@@ -105,8 +105,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildReaderPart(QWidget* host);
-    void buildMediumPart(QWidget* host);
+    void buildReaderBox(QWidget* host);
+    void buildMediumBox(QWidget* host);
     QHBoxLayout* buildBottomRow();
     void connectControls();
     void FormCreate();
