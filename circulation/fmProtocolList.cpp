@@ -1,5 +1,6 @@
 #include "circulation/fmProtocolList.h"
 
+#include "circulation/loans.h"
 #include "circulation/protocol.h"
 #include "data/dmTamlo.h"
 #include "data/settings.h"
@@ -8,6 +9,7 @@
 #include "platform/DbError.h"
 #include "platform/Dialogs.h"
 #include "platform/uiGridBinding.h"
+#include "platform/uiListGrid.h"
 #include "readers/fCalendarDialog.h"
 #include "tools/gridlayout.h"
 
@@ -102,6 +104,28 @@ TfmProtocolList::TfmProtocolList(Tdmtamlo_sql& dm, QWidget* parent) : QWidget(pa
     filters->addWidget(cbActReader);
     filters->addStretch(1);
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(filters);
+    layout->addWidget(lblFilter);
+    buildList();
+    layout->addWidget(dbgProtocol, 1);
+
+    // --- creation: the range reaches back HISTORYSTART days ---
+    try {
+        m_historyStart = TSettings(m_dm.qrySettings).historyStart();
+    } catch (const std::exception&) {
+        m_historyStart = 0; // no database yet: the default range
+    }
+    setDatesQuietly(Protocol::defaultFrom(Clock::today(), m_historyStart), Clock::today());
+    storeGridResetLayout(dbgProtocol, Protocol::kGridName, m_dm.fScaleFactor);
+    updateMenu();
+    connectControls();
+}
+
+// The list of loans with its popup menu.
+void TfmProtocolList::buildList()
+{
     m_model = new ProtocolListModel(m_dm.qryProtocol, this);
     m_model->setColumns({{QStringLiteral("INVENTORYNO"), QStringLiteral("Inventarnr.")},
                          {QStringLiteral("TITLE"), QStringLiteral("Titel")},
@@ -114,19 +138,12 @@ TfmProtocolList::TfmProtocolList(Tdmtamlo_sql& dm, QWidget* parent) : QWidget(pa
                          {QStringLiteral("AUTHORNAME"), QStringLiteral("AUTOR")},
                          {QStringLiteral("BOOKID"), QStringLiteral("BOOKID")},
                          {QStringLiteral("READERID"), QStringLiteral("READERID")}});
-    dbgProtocol = new QTableView(this);
-    dbgProtocol->setObjectName(QStringLiteral("dbgProtocol"));
-    dbgProtocol->setModel(m_model);
-    dbgProtocol->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgProtocol->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgProtocol->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab walks through the cells, as it always did here.
+    ListGrid::Options options;
+    options.tabLeaves = false;
+    dbgProtocol = ListGrid::create(this, QStringLiteral("dbgProtocol"), m_model, m_dm.qryProtocol, options);
     dbgProtocol->setContextMenuPolicy(Qt::CustomContextMenu);
-    dbgProtocol->verticalHeader()->setDefaultSectionSize(dbgProtocol->fontMetrics().height() + 6);
-    dbgProtocol->verticalHeader()->hide();
-    const int widths[] = {90, 260, 160, 60, 80, 80, 80, 110, 160, 60, 60};
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        dbgProtocol->horizontalHeader()->resizeSection(c, widths[c]);
-    GridBinding::followSelection(dbgProtocol, m_model, m_dm.qryProtocol);
+    ListGrid::setColumnWidths(dbgProtocol, {90, 260, 160, 60, 80, 80, 80, 110, 160, 60, 60});
 
     pmProtocol = new QMenu(this);
     pmProtocol->setObjectName(QStringLiteral("pmProtocol"));
@@ -143,24 +160,10 @@ TfmProtocolList::TfmProtocolList(Tdmtamlo_sql& dm, QWidget* parent) : QWidget(pa
     mnExport->setEnabled(false);
     mnStandardWidth = pmProtocol->addAction(QStringLiteral("&Standard-Spaltenbreite"));
     mnStandardWidth->setObjectName(QStringLiteral("mnStandardWidth"));
+}
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(filters);
-    layout->addWidget(lblFilter);
-    layout->addWidget(dbgProtocol, 1);
-
-    // --- creation: the range reaches back HISTORYSTART days ---
-    try {
-        m_historyStart = TSettings(m_dm.qrySettings).historyStart();
-    } catch (const std::exception&) {
-        m_historyStart = 0; // no database yet: the default range
-    }
-    setDatesQuietly(Protocol::defaultFrom(Clock::today(), m_historyStart), Clock::today());
-    storeGridResetLayout(dbgProtocol, Protocol::kGridName, m_dm.fScaleFactor);
-    updateMenu();
-
-    // --- wiring ---
+void TfmProtocolList::connectControls()
+{
     connect(edSearchProtocol, &QLineEdit::textChanged, this, [this] { edSearchProtocolChange(); });
     connect(edDateFrom, &QDateEdit::dateChanged, this, [this] { edDateFromChange(); });
     connect(edDateUntil, &QDateEdit::dateChanged, this, [this] { edDateUntilChange(); });
@@ -315,7 +318,7 @@ void TfmProtocolList::mnExtendClick()
     if (id <= 0) return;
     try {
         // The database decides how long an extension is.
-        Protocol::extendPeriod(*m_dm.ZConnection1, id);
+        Loans::extend(*m_dm.ZConnection1, id);
         m_dm.qryProtocol->refresh();
         GridBinding::showCurrentRow(dbgProtocol, m_model, m_dm.qryProtocol);
     } catch (const std::exception& e) {

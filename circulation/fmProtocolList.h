@@ -92,6 +92,8 @@ public:
     ProtocolListModel* model() const { return m_model; }
 
 private:
+    void buildList();
+    void connectControls();
     // The loan under the grid's cursor (0 = none).
     int currentProtocolId() const;
     void updateMenu();

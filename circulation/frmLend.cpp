@@ -52,6 +52,24 @@ QPushButton* button(QWidget* parent, const QString& text, const char* name)
     return b;
 }
 
+QLineEdit* scanField(QWidget* host, const char* name, const QString& placeholder)
+{
+    auto* field = new QLineEdit(host);
+    field->setObjectName(QLatin1String(name));
+    field->setPlaceholderText(placeholder);
+    return field;
+}
+
+// A scanner field with the two buttons beside it.
+QHBoxLayout* scanRow(QLineEdit* field, QPushButton* first, QPushButton* second)
+{
+    auto* row = new QHBoxLayout;
+    row->addWidget(field, 1);
+    row->addWidget(first);
+    row->addWidget(second);
+    return row;
+}
+
 } // namespace
 
 TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
@@ -85,8 +103,8 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     readerBox->setObjectName(QStringLiteral("gbReader"));
     auto* mediumBox = new QGroupBox(QStringLiteral("Medium"), upper);
     mediumBox->setObjectName(QStringLiteral("gbMedium"));
-    buildReaderPart(readerBox);
-    buildMediumPart(mediumBox);
+    buildReaderBox(readerBox);
+    buildMediumBox(mediumBox);
     auto* upperRow = new QHBoxLayout(upper);
     upperRow->setContentsMargins(0, 0, 0, 0);
     upperRow->addWidget(readerBox, 1);
@@ -109,7 +127,29 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
 
-    // --- bottom ---
+    QHBoxLayout* bottom = buildBottomRow();
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(rgMode);
+    top->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_splitter, 1);
+    layout->addLayout(bottom);
+    resize(1280, 800);
+
+    // --- the remark memo writes back to the reader ---
+    m_readerBinder = new DataBinder(qrySearchReader, this);
+    m_readerBinder->bindMemo(mmInfo, QStringLiteral("INFO"));
+
+    connectControls();
+    FormCreate();
+}
+
+// The receipt button and "Abbrechen" below the protocol.
+QHBoxLayout* TfrmLend::buildBottomRow()
+{
     btnBeleg = new QToolButton(this);
     btnBeleg->setObjectName(QStringLiteral("btnBeleg"));
     btnBeleg->setText(QStringLiteral("Beleg"));
@@ -127,22 +167,11 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     bottom->addWidget(btnBeleg);
     bottom->addStretch();
     bottom->addWidget(btnCancel);
+    return bottom;
+}
 
-    auto* top = new QHBoxLayout;
-    top->addWidget(rgMode);
-    top->addStretch();
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(top);
-    layout->addWidget(m_splitter, 1);
-    layout->addLayout(bottom);
-    resize(1280, 800);
-
-    // --- the remark memo writes back to the reader ---
-    m_readerBinder = new DataBinder(qrySearchReader, this);
-    m_readerBinder->bindMemo(mmInfo, QStringLiteral("INFO"));
-
-    // --- wiring ---
+void TfrmLend::connectControls()
+{
     connect(rbLend, &QRadioButton::clicked, this, [this] { rgModeClick(); });
     connect(rbReturn, &QRadioButton::clicked, this, [this] { rgModeClick(); });
     connect(edSearchBook, &QLineEdit::textChanged, this, [this] { updateBookingButtons(); });
@@ -155,23 +184,17 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     edSearchReader->installEventFilter(this);
     edSearchBook->installEventFilter(this);
-
-    FormCreate();
 }
 
 TfrmLend::~TfrmLend() = default;
 
-void TfrmLend::buildReaderPart(QWidget* host)
+void TfrmLend::buildReaderBox(QWidget* host)
 {
-    edSearchReader = new QLineEdit(host);
-    edSearchReader->setObjectName(QStringLiteral("edSearchReader"));
-    edSearchReader->setPlaceholderText(QStringLiteral("Leserausweis scannen oder Name eingeben"));
+    edSearchReader =
+        scanField(host, "edSearchReader", QStringLiteral("Leserausweis scannen oder Name eingeben"));
     btnNew = button(host, QStringLiteral("Neu"), "btnNew");
     btnEdit = button(host, QStringLiteral("Bearbeiten"), "btnEdit");
-    auto* search = new QHBoxLayout;
-    search->addWidget(edSearchReader, 1);
-    search->addWidget(btnNew);
-    search->addWidget(btnEdit);
+    QHBoxLayout* search = scanRow(edSearchReader, btnNew, btnEdit);
 
     lblLastname = valueLabel(host, "lblLastname");
     lblFirstname = valueLabel(host, "lblFirstname");
@@ -225,17 +248,13 @@ void TfrmLend::buildReaderPart(QWidget* host)
     v->addStretch();
 }
 
-void TfrmLend::buildMediumPart(QWidget* host)
+void TfrmLend::buildMediumBox(QWidget* host)
 {
-    edSearchBook = new QLineEdit(host);
-    edSearchBook->setObjectName(QStringLiteral("edSearchBook"));
-    edSearchBook->setPlaceholderText(QStringLiteral("Barcode, ISBN, Inventarnummer oder Titel"));
+    edSearchBook =
+        scanField(host, "edSearchBook", QStringLiteral("Barcode, ISBN, Inventarnummer oder Titel"));
     btnOut = button(host, QStringLiteral("Ausgabe buchen"), "btnOut");
     btnBack = button(host, QStringLiteral("Rückgabe buchen"), "btnBack");
-    auto* search = new QHBoxLayout;
-    search->addWidget(edSearchBook, 1);
-    search->addWidget(btnOut);
-    search->addWidget(btnBack);
+    QHBoxLayout* search = scanRow(edSearchBook, btnOut, btnBack);
 
     lblTitle = valueLabel(host, "lblTitle");
     lblTitle->setWordWrap(true);

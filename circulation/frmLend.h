@@ -8,6 +8,7 @@
 class DataBinder;
 class Dataset;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -104,8 +105,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildReaderPart(QWidget* host);
-    void buildMediumPart(QWidget* host);
+    void buildReaderBox(QWidget* host);
+    void buildMediumBox(QWidget* host);
+    QHBoxLayout* buildBottomRow();
+    void connectControls();
     void FormCreate();
     void FormClose();
     void showReader();

@@ -1,6 +1,7 @@
 // The lending window: reader search, medium search and the bookings.
 #include "circulation/fmProtocolList.h"
 #include "circulation/frmLend.h"
+#include "circulation/loans.h"
 #include "data/dmTamlo.h"
 #include "data/reservations.h"
 #include "data/settings.h"
@@ -23,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <optional>
 
 namespace {
 
@@ -462,31 +464,32 @@ void TfrmLend::btnBackClick()
 bool TfrmLend::bookReturn(bool* outdated)
 {
     const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
-    if (medium.readerId <= 0) {
-        // Shown as on the shelf: only rows left open by an interrupted booking
-        // are removed, never the loan another workstation has booked meanwhile.
-        if (Lending::deleteOpenProtocolRows(*m_dm.ZConnection1, medium.id) == Lending::kMediumLent) {
-            if (outdated) *outdated = true;
-            mediumChangedElsewhere();
-            return false;
-        }
-        Sound::warning();
-        Dialogs::instance().showMessage(Lending::kNotLent);
-        return false;
-    }
-    Lending::Booking b;
-    {
-        const BookingNotice notice(edSearchBook->parentWidget());
-        b = Lending::book(*m_dm.ZConnection1, QStringLiteral("I"), 0, medium.id, m_dm.fUserID, m_dm.fMandant,
-                          medium.readerId);
-    }
-    if (b.outdated) {
+    // The notice shows while the booking proper runs.
+    std::optional<BookingNotice> notice;
+    const auto busy = [this, &notice](bool running) {
+        if (running)
+            notice.emplace(edSearchBook->parentWidget());
+        else
+            notice.reset();
+    };
+    const Loans::Return r = Loans::returnMedium(*m_dm.ZConnection1, medium.id, medium.readerId, m_dm.fUserID,
+                                                m_dm.fMandant, busy);
+    const Lending::Booking& b = r.booking;
+    switch (r.outcome) {
+    case Loans::ReturnOutcome::ChangedElsewhere:
         if (outdated) *outdated = true;
         mediumChangedElsewhere();
         return false;
+    case Loans::ReturnOutcome::NotLent:
+        Sound::warning();
+        Dialogs::instance().showMessage(Lending::kNotLent);
+        return false;
+    case Loans::ReturnOutcome::NoOpenLoan:
+    case Loans::ReturnOutcome::Booked:
+        break;
     }
     if (b.readerId > 0) m_lastReturnReader = b.readerId;
-    if (b.status < 0) {
+    if (r.outcome == Loans::ReturnOutcome::NoOpenLoan) {
         // The medium is free all the same.
         Sound::warning();
         Dialogs::instance().showMessage(QString::number(b.status) + QStringLiteral("\n\r") +

@@ -6,10 +6,10 @@
 #include "platform/DatasetModel.h"
 #include "platform/DbError.h"
 #include "platform/Dialogs.h"
+#include "platform/uiListGrid.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -30,15 +30,14 @@ TfrmShowBooks::TfrmShowBooks(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent
                          {QStringLiteral("ISBN"), QStringLiteral("ISBN")},
                          {QStringLiteral("DATE_OUT"), QStringLiteral("Ausgabedatum")},
                          {QStringLiteral("DATE_BACK_EXPECTED"), QStringLiteral("erwartete Rückgabe")}});
-    dbgBooks = new QTableView(this);
-    dbgBooks->setObjectName(QStringLiteral("dbgBooks"));
+    // A plain list to look at: several rows may be selected, Tab walks the cells.
+    ListGrid::Options options;
+    options.singleRow = false;
+    options.tabLeaves = false;
+    options.compactRows = false;
+    dbgBooks = ListGrid::create(this, QStringLiteral("dbgBooks"), options);
     dbgBooks->setModel(m_model);
-    dbgBooks->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    dbgBooks->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dbgBooks->verticalHeader()->hide();
-    const int widths[] = {110, 300, 120, 130, 100, 120};
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        dbgBooks->horizontalHeader()->resizeSection(c, widths[c]);
+    ListGrid::setColumnWidths(dbgBooks, {110, 300, 120, 130, 100, 120});
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Schließen"));

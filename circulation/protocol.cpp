@@ -150,12 +150,6 @@ void setDueDate(Connection& conn, int protocolId, const QDate& due)
     tr.commit();
 }
 
-void extendPeriod(Connection& conn, int protocolId)
-{
-    conn.callProcedure(QStringLiteral("P_EXTENDPERIOD"), {{QStringLiteral("P_PROTOCOLID"), protocolId},
-                                                          {QStringLiteral("P_DATE"), QVariant()}});
-}
-
 QString openLoansSql()
 {
     return QStringLiteral("select title, INVENTORYNO, barcode, isbn, p.DATE_OUT, p.DATE_BACK_EXPECTED\n"

@@ -65,8 +65,6 @@ inline const QColor kOut{0xFF, 0xFF, 0xFF};      // out, not yet due
 // Sets the due date of loan protocolId; the medium's own due date follows
 // while it is out on that loan. One transaction. Throws DbError.
 void setDueDate(Connection& conn, int protocolId, const QDate& due);
-// The next due date by the database's rule (P_EXTENDPERIOD). Throws DbError.
-void extendPeriod(Connection& conn, int protocolId);
 
 // The open loans of one reader (parameter :id), for "ausgeliehene Bücher".
 QString openLoansSql();

@@ -1,16 +1,13 @@
 #pragma once
 
-#include <QDialog>
+#include "readers/frmChoiceDialog.h"
 
 class QDateEdit;
-class QLabel;
-class QPushButton;
-class Tdmtamlo_sql;
 
 // "Datum auswählen": picks a date, e.g. an individual due date. The caller
 // presets sDateEdit1, shows the window modally and reads result and the date
 // field's text (dd.MM.yyyy).
-class TfrmCalendarDialog : public QDialog
+class TfrmCalendarDialog : public TfrmChoiceDialog
 {
     Q_OBJECT
 public:
@@ -20,20 +17,7 @@ public:
     int result = 0;
     QDateEdit* sDateEdit1 = nullptr;
 
-    void FormActivate();
-
-public Q_SLOTS:
-    void btnOKClick();
-    void btnCancelClick();
-    void reject() override;
-
 protected:
+    void choiceMade(bool ok) override;
     void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    Tdmtamlo_sql& m_dm;
-    QLabel* Label1 = nullptr;
-    QPushButton* btnOK = nullptr;
-    QPushButton* btnCancel = nullptr;
 };

@@ -1,79 +1,24 @@
 #pragma once
 
-#include "platform/DatasetModel.h"
 #include "platform/uiDBNavigator.h"
+#include "readers/uiReaderModels.h"
 
 #include <QDialog>
-#include <QPointer>
-#include <QSet>
 #include <QVariant>
 #include <functional>
 
 class DataBinder;
 class Dataset;
-class QAction;
 class QCheckBox;
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
-class QTableView;
-class QToolButton;
+class TfmReaderDetails;
+class TfmReaderLoans;
+class TfmReaderLogin;
+class TfmReaderTable;
 class Tdmtamlo_sql;
-
-// A loan list of the readers window: dates coloured by the loan's state
-// ("Termin" of an open loan, "Rückgabe" of a returned one).
-class ReaderLoansModel : public DatasetModel
-{
-    Q_OBJECT
-public:
-    enum class Kind
-    {
-        Out,
-        Back
-    };
-    ReaderLoansModel(Dataset* dataset, Kind kind, QObject* parent = nullptr);
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-
-private:
-    Kind m_kind;
-};
-
-// The readers table: rows marked by reader id for the bulk commands, cells
-// edited in place while the write right allows it.
-class ReadersTableModel : public DatasetModel
-{
-    Q_OBJECT
-public:
-    explicit ReadersTableModel(Dataset* dataset, QObject* parent = nullptr);
-
-    void setEditable(bool editable) { m_editable = editable; }
-    bool isEditable() const { return m_editable; }
-
-    bool isMarked(int row) const;
-    void setMarked(int row, bool marked);
-    void toggleMarked(int row);
-    void clearMarks();
-    QList<int> markedIds() const;
-    int markedCount() const { return int(m_marked.size()); }
-
-    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
-
-Q_SIGNALS:
-    void marksChanged(int count);
-
-private:
-    QVariant idAt(int row) const;
-    bool m_editable = true;
-    QSet<int> m_marked;
-};
 
 // "frmReaders" (caption "Leser und Anwender "): the register of readers, who
 // are also the program's users. One reader on "Details" with his current
@@ -144,24 +89,28 @@ public:
     // The record navigator's actions (its buttons and keys).
     void navigate(TDBNavigator::Button action);
 
-    ReadersTableModel* tableModel() const { return m_tableModel; }
-    Dataset* loansOut() const { return qryBooks2Readers_out; }
-    Dataset* loansBack() const { return qryBooks2Readers_Back; }
+    ReadersTableModel* tableModel() const;
+    Dataset* loansOut() const;
+    Dataset* loansBack() const;
 
 public Q_SLOTS:
     void reject() override;
     void done(int r) override;
 
 protected:
+    // The record keys and the fee's arrow keys from every field.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildDetailsPage(QWidget* page);
-    void buildTablePage(QWidget* page);
-    void buildUserPage(QWidget* page);
+    void buildTopBar();
+    void buildPages();
+    void buildButtons();
     void bindFields();
+    void connectControls();
+    void connectRecordKeys();
+    void restoreSortOrder();
     void FormClose();
     void readerChanged();
     void reopenLoanLists();
@@ -170,7 +119,6 @@ private:
     void rbSexClick(const QString& sex);
     void showPicture();
     void showPassword();
-    void updateMarkedLabel(int count);
     // Confirms a typed password, checks the login name and the values still
     // in the fields, then posts a pending insert or edit; false when refused.
     bool postPending();
@@ -181,24 +129,16 @@ private:
     // close (saved, dropped, or nothing pending).
     bool settleBeforeClosing();
     void setSingleRecordMode(bool single);
-    void tableKey(int key, Qt::KeyboardModifiers modifiers);
-    int currentLoanBookId(QTableView* grid, Dataset* list, const QString& field) const;
     QVariant currentReaderId() const;
     void showDbError(const std::exception& e);
 
     Tdmtamlo_sql& m_dm;
     DataBinder* m_binder = nullptr;
-    Dataset* qryBooks2Readers_out = nullptr;
-    Dataset* qryBooks2Readers_Back = nullptr;
-    ReaderLoansModel* m_outModel = nullptr;
-    ReaderLoansModel* m_backModel = nullptr;
-    ReadersTableModel* m_tableModel = nullptr;
     QVariant m_lastReaderId;
     bool m_loansStale = true; // the loan lists must be read again
     bool m_bulk = false;      // a bulk delete walks the list: no loan lists meanwhile
     bool m_singleRecord = false;
     bool m_closing = false;
-    bool m_markingAllowed = true;
     QByteArray m_pictureShown;
 
     // top
@@ -208,60 +148,12 @@ private:
     QCheckBox* cbShowInactive = nullptr;
     TDBNavigator* DBNavigator1 = nullptr;
     QTabWidget* PageControl1 = nullptr;
-    QWidget* tsDetails = nullptr;
-    QWidget* tsTable = nullptr;
-    QWidget* tsUser = nullptr;
 
-    // details
-    QLineEdit* edBarcode = nullptr;
-    QLineEdit* edSalutation = nullptr;
-    QRadioButton* rbM = nullptr;
-    QRadioButton* rbW = nullptr;
-    QLineEdit* edBirthdate = nullptr;
-    QLineEdit* edStudentNumber = nullptr;
-    QLineEdit* edZip = nullptr;
-    QLineEdit* edCity = nullptr;
-    QLineEdit* edStreet = nullptr;
-    QLineEdit* edPhone = nullptr;
-    QLineEdit* edMobile = nullptr;
-    QPlainTextEdit* mmInfo = nullptr;
-    QLabel* imgPicture = nullptr;
-    QPushButton* btnPicture = nullptr;
-    QCheckBox* cbChecked = nullptr;
-    QCheckBox* cbActive = nullptr;
-    QLineEdit* edFee = nullptr;
-    QToolButton* btnFeeUp = nullptr;
-    QToolButton* btnFeeDown = nullptr;
-    QLineEdit* edLastPayment = nullptr;
-    QLabel* lblCreateDate = nullptr;
-    QLabel* lblCreateUser = nullptr;
-    QLabel* lblUpdateDate = nullptr;
-    QLabel* lblUpdateUser = nullptr;
-    QMenu* pmBarcode = nullptr;
-    QAction* mnNewBarcode = nullptr;
-
-    // loans
-    QTableView* dbgBooksOut = nullptr;
-    QTableView* dbgBooksBack = nullptr;
-    QMenu* pmBooksOut = nullptr;
-    QAction* mnOpen = nullptr;
-    QAction* mnReturn = nullptr;
-    QAction* mnExtend = nullptr;
-
-    // table
-    QTableView* dbgReaders = nullptr;
-    QLabel* lblMarked = nullptr;
-    QMenu* pmReaders = nullptr;
-    QAction* mnMultiEdit = nullptr;
-    QAction* mnDeleteMarked = nullptr;
-    QAction* mnExport = nullptr;
-    QAction* mnResetLayout = nullptr;
-
-    // user
-    QLabel* lblLoginReader = nullptr;
-    QLineEdit* edUsername = nullptr;
-    QLineEdit* edPassword = nullptr;
-    QComboBox* cbUserGroup = nullptr;
+    // pages
+    TfmReaderDetails* tsDetails = nullptr;
+    TfmReaderLoans* m_loans = nullptr; // on the details page
+    TfmReaderTable* tsTable = nullptr;
+    TfmReaderLogin* tsUser = nullptr;
 
     // buttons
     QPushButton* btnNew = nullptr;

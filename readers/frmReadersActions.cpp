@@ -7,6 +7,10 @@
 #include "platform/Money.h"
 #include "platform/RegistryStore.h"
 #include "platform/uiDataBinder.h"
+#include "readers/fmReaderDetails.h"
+#include "readers/fmReaderLoans.h"
+#include "readers/fmReaderLogin.h"
+#include "readers/fmReaderTable.h"
 #include "readers/frmReaders.h"
 #include "readers/readerrecords.h"
 #include "tools/gridlayout.h"
@@ -135,12 +139,11 @@ void TfrmReaders::FormClose()
         SaveWindowPos(this, kReader, PageControl1->currentIndex());
     } catch (...) {
     }
-    saveGridLayout(dbgReaders, ReaderRecords::kGridName, m_dm.fScaleFactor);
+    saveGridLayout(tsTable->dbgReaders, ReaderRecords::kGridName, m_dm.fScaleFactor);
     RegistryStore store(RegistryStore::Scope::User);
     store.writeInteger(RegistryStore::baseKey(), ReaderRecords::kSortOrderKey, cbSortOrder->currentIndex());
     // The loan lists give their read transactions back while the window is closed.
-    qryBooks2Readers_out->close();
-    qryBooks2Readers_Back->close();
+    m_loans->close();
     m_loansStale = true;
     setSingleRecordMode(false);
 }
@@ -199,18 +202,15 @@ void TfrmReaders::applyRights()
     const bool hasRow = currentReaderId().isValid() || m_dm.qryReaders->state() == Dataset::Insert;
 
     m_binder->setWritable(write);
-    for (QWidget* w : std::initializer_list<QWidget*>{rbM, rbW, btnFeeUp, btnFeeDown})
+    for (QWidget* w : std::initializer_list<QWidget*>{tsDetails->rbM, tsDetails->rbW, tsDetails->btnFeeUp,
+                                                      tsDetails->btnFeeDown})
         w->setEnabled(write);
-    btnPicture->setEnabled(write && hasRow);
-    mnNewBarcode->setEnabled(write && hasRow);
+    tsDetails->btnPicture->setEnabled(write && hasRow);
+    tsDetails->mnNewBarcode->setEnabled(write && hasRow);
     btnSaveAndClose->setEnabled(write);
 
-    m_markingAllowed = write;
-    m_tableModel->setEditable(write);
-    dbgReaders->setEditTriggers(write ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                            QAbstractItemView::AnyKeyPressed
-                                      : QAbstractItemView::NoEditTriggers);
-    mnDeleteMarked->setEnabled(write && change);
+    tsTable->setWritable(write);
+    tsTable->mnDeleteMarked->setEnabled(write && change);
 
     const bool nav = !m_singleRecord;
     for (auto b : {TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext, TDBNavigator::nbLast,
@@ -223,10 +223,10 @@ void TfrmReaders::applyRights()
     btnSaveAndNew->setEnabled(nav && change);
 
     // Groups only for administrators; the login of others as well, one's own always.
-    cbUserGroup->setEnabled(m_dm.fAdminRecht);
-    setBold(cbUserGroup, !m_dm.fAdminRecht);
+    tsUser->cbUserGroup->setEnabled(m_dm.fAdminRecht);
+    setBold(tsUser->cbUserGroup, !m_dm.fAdminRecht);
     const bool login = ReaderRecords::mayEditLogin(currentReaderId(), m_dm.fUserID, m_dm.fAdminRecht);
-    for (QLineEdit* e : {edUsername, edPassword}) {
+    for (QLineEdit* e : {tsUser->edUsername, tsUser->edPassword}) {
         e->setEnabled(login);
         setBold(e, !login);
     }
@@ -258,15 +258,14 @@ void TfrmReaders::readerChanged()
         const QString first = ds->text(QStringLiteral("FIRSTNAME"));
         if (!first.isEmpty()) who += (who.isEmpty() ? QString() : QStringLiteral(", ")) + first;
     }
-    lblLoginReader->setText(who);
+    tsUser->lblLoginReader->setText(who);
     updateLoanActions();
     applyRights();
 }
 
 void TfrmReaders::reopenLoanLists()
 {
-    qryBooks2Readers_out->close();
-    qryBooks2Readers_Back->close();
+    m_loans->close();
     // Hidden, the window reads nothing; it catches up when shown.
     if (!isVisible()) {
         m_loansStale = true;
@@ -275,10 +274,7 @@ void TfrmReaders::reopenLoanLists()
     m_loansStale = false;
     if (m_lastReaderId.isNull()) return;
     try {
-        for (Dataset* list : {qryBooks2Readers_out, qryBooks2Readers_Back}) {
-            list->setParam(QStringLiteral("ID"), m_lastReaderId);
-            list->open();
-        }
+        m_loans->open(m_lastReaderId);
     } catch (const std::exception& e) {
         showDbError(e);
     }
@@ -287,10 +283,10 @@ void TfrmReaders::reopenLoanLists()
 // "&Öffnen" and "&Zurückgeben" need their windows' hooks and a loan.
 void TfrmReaders::updateLoanActions()
 {
-    const bool hasLoan = qryBooks2Readers_out->hasCurrentRow();
-    mnOpen->setEnabled(hasLoan && bool(showMedium));
-    mnReturn->setEnabled(hasLoan && bool(returnMedium));
-    mnExtend->setEnabled(hasLoan);
+    const bool hasLoan = m_loans->qryBooks2Readers_out->hasCurrentRow();
+    m_loans->mnOpen->setEnabled(hasLoan && bool(showMedium));
+    m_loans->mnReturn->setEnabled(hasLoan && bool(returnMedium));
+    m_loans->mnExtend->setEnabled(hasLoan);
 }
 
 void TfrmReaders::showSex()
@@ -299,11 +295,11 @@ void TfrmReaders::showSex()
     const QString sex =
         ds->hasCurrentRow() ? ds->value(QStringLiteral("SEX")).toString().trimmed().toUpper() : QString();
     // Any other value leaves both unselected.
-    for (QRadioButton* rb : {rbM, rbW})
+    for (QRadioButton* rb : {tsDetails->rbM, tsDetails->rbW})
         rb->setAutoExclusive(false);
-    rbM->setChecked(sex == QLatin1String("M"));
-    rbW->setChecked(sex == QLatin1String("W"));
-    for (QRadioButton* rb : {rbM, rbW})
+    tsDetails->rbM->setChecked(sex == QLatin1String("M"));
+    tsDetails->rbW->setChecked(sex == QLatin1String("W"));
+    for (QRadioButton* rb : {tsDetails->rbM, tsDetails->rbW})
         rb->setAutoExclusive(true);
 }
 
@@ -326,18 +322,19 @@ void TfrmReaders::showPicture()
     QByteArray bytes;
     if (ds->hasCurrentRow() && ds->hasField(QStringLiteral("PICTURE")))
         bytes = ds->value(QStringLiteral("PICTURE")).toByteArray();
-    btnPicture->setText(bytes.isEmpty() ? QStringLiteral("Bild einfügen") : QStringLiteral("Bild entfernen"));
-    if (bytes == m_pictureShown && !imgPicture->text().isEmpty() == bytes.isEmpty()) return;
+    tsDetails->btnPicture->setText(bytes.isEmpty() ? QStringLiteral("Bild einfügen")
+                                                   : QStringLiteral("Bild entfernen"));
+    if (bytes == m_pictureShown && !tsDetails->imgPicture->text().isEmpty() == bytes.isEmpty()) return;
     m_pictureShown = bytes;
     const QImage image = QImage::fromData(bytes);
     if (image.isNull()) {
-        imgPicture->setPixmap(QPixmap());
-        imgPicture->setText(QStringLiteral("kein Bild"));
+        tsDetails->imgPicture->setPixmap(QPixmap());
+        tsDetails->imgPicture->setText(QStringLiteral("kein Bild"));
         return;
     }
-    imgPicture->setText(QString());
-    imgPicture->setPixmap(QPixmap::fromImage(
-        image.scaled(imgPicture->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    tsDetails->imgPicture->setText(QString());
+    tsDetails->imgPicture->setPixmap(QPixmap::fromImage(image.scaled(
+        tsDetails->imgPicture->size() - QSize(4, 4), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 // The field shows the stored digest (masked); a typed password waits for
@@ -346,7 +343,7 @@ void TfrmReaders::showPassword()
 {
     const Dataset* ds = m_dm.qryReaders;
     const QString stored = ds->hasCurrentRow() ? ds->text(QStringLiteral("PASSWORD")) : QString();
-    if (edPassword->text() != stored) edPassword->setText(stored);
+    if (tsUser->edPassword->text() != stored) tsUser->edPassword->setText(stored);
 }
 
 // ---------------------------------------------------------------- saving
@@ -359,7 +356,7 @@ bool TfrmReaders::confirmPendingPassword()
     if (!ds->hasCurrentRow()) return true;
     bool stored = false;
     try {
-        stored = askAndSetPassword(ds, edPassword->text());
+        stored = askAndSetPassword(ds, tsUser->edPassword->text());
     } catch (const std::exception& e) {
         showDbError(e);
     }
@@ -367,7 +364,7 @@ bool TfrmReaders::confirmPendingPassword()
     if (!stored) {
         // Not saved with an unconfirmed password: typed again first.
         PageControl1->setCurrentWidget(tsUser);
-        edPassword->setFocus();
+        tsUser->edPassword->setFocus();
     }
     return stored;
 }
@@ -385,9 +382,9 @@ bool TfrmReaders::postPending()
         if (!name.isEmpty() && ds->isModified(QStringLiteral("USERNAME")) &&
             !checkUniqueUsername(m_dm, name, currentReaderId().toInt())) {
             ds->setValue(QStringLiteral("USERNAME"), QVariant());
-            edUsername->clear();
+            tsUser->edUsername->clear();
             PageControl1->setCurrentWidget(tsUser);
-            edUsername->setFocus();
+            tsUser->edUsername->setFocus();
             return false;
         }
         return ds->post(); // a refused row stays in edit; the record rules told why
@@ -588,7 +585,7 @@ void TfrmReaders::mnNewBarcodeClick()
 {
     Dataset* ds = m_dm.qryReaders;
     if (!ds->hasCurrentRow()) return;
-    if (!edBarcode->text().trimmed().isEmpty() &&
+    if (!tsDetails->edBarcode->text().trimmed().isEmpty() &&
         !Dialogs::instance().ask(ReaderRecords::newBarcodeQuestion()))
         return;
     try {
@@ -597,14 +594,14 @@ void TfrmReaders::mnNewBarcodeClick()
         showDbError(e);
     }
     // The field may have the focus, where the binder leaves the text alone.
-    edBarcode->setText(ds->text(QStringLiteral("BARCODE")));
+    tsDetails->edBarcode->setText(ds->text(QStringLiteral("BARCODE")));
 }
 
 void TfrmReaders::edUsernameExit()
 {
     Dataset* ds = m_dm.qryReaders;
     if (!ds->hasCurrentRow()) return;
-    const QString name = edUsername->text().trimmed();
+    const QString name = tsUser->edUsername->text().trimmed();
     if (name.isEmpty()) return;
     try {
         if (checkUniqueUsername(m_dm, name, currentReaderId().toInt())) return;
@@ -613,8 +610,8 @@ void TfrmReaders::edUsernameExit()
     } catch (const std::exception& e) {
         showDbError(e);
     }
-    edUsername->clear();
-    edUsername->setFocus();
+    tsUser->edUsername->clear();
+    tsUser->edUsername->setFocus();
 }
 
 void TfrmReaders::edPasswordExit()
@@ -627,7 +624,7 @@ void TfrmReaders::cbUserGroupChange()
     Dataset* ds = m_dm.qryReaders;
     if (!ds->hasCurrentRow()) return;
     const int chosen = ds->value(QStringLiteral("USERGROUP")).toInt();
-    if (ReaderRecords::isSuperAdminGroupName(cbUserGroup->currentText()) && !m_dm.fSuperAdminRecht) {
+    if (ReaderRecords::isSuperAdminGroupName(tsUser->cbUserGroup->currentText()) && !m_dm.fSuperAdminRecht) {
         try {
             if (!ds->isEditing()) ds->edit();
             ds->setValue(QStringLiteral("USERGROUP"), oldUserGroup > 0 ? QVariant(oldUserGroup) : QVariant());
@@ -645,9 +642,9 @@ void TfrmReaders::feeStep(int cents)
     Dataset* ds = m_dm.qryReaders;
     if (!m_dm.fSchreibrecht || !ds->hasCurrentRow()) return;
     bool ok = false;
-    const QVariant typed = DataBinder::parseMoney(edFee->text(), &ok);
+    const QVariant typed = DataBinder::parseMoney(tsDetails->edFee->text(), &ok);
     if (!ok) {
-        Dialogs::instance().warning(DataBinder::invalidMoneyMessage(edFee->text()));
+        Dialogs::instance().warning(DataBinder::invalidMoneyMessage(tsDetails->edFee->text()));
         return;
     }
     Money fee = typed.isNull() ? Money() : typed.value<Money>();
@@ -659,26 +656,20 @@ void TfrmReaders::feeStep(int cents)
     } catch (const std::exception& e) {
         showDbError(e);
     }
-    edFee->setText(DataBinder::formatValue(ds->value(QStringLiteral("ANNUAL_FEE"))));
+    tsDetails->edFee->setText(DataBinder::formatValue(ds->value(QStringLiteral("ANNUAL_FEE"))));
 }
 
 // ---------------------------------------------------------------- loans
 
-int TfrmReaders::currentLoanBookId(QTableView*, Dataset* list, const QString& field) const
-{
-    if (!list->hasCurrentRow()) return 0;
-    return list->value(field).toInt();
-}
-
 void TfrmReaders::mnOpenClick()
 {
-    const int bookId = currentLoanBookId(dbgBooksOut, qryBooks2Readers_out, QStringLiteral("BOOKID"));
+    const int bookId = m_loans->currentOutBookId();
     if (bookId > 0 && showMedium) showMedium(bookId);
 }
 
 void TfrmReaders::mnReturnClick()
 {
-    const int bookId = currentLoanBookId(dbgBooksOut, qryBooks2Readers_out, QStringLiteral("BOOKID"));
+    const int bookId = m_loans->currentOutBookId();
     if (bookId <= 0 || !returnMedium) return;
     try {
         returnMedium(bookId);
@@ -691,46 +682,14 @@ void TfrmReaders::mnReturnClick()
 
 void TfrmReaders::mnExtendClick()
 {
-    Dataset* list = qryBooks2Readers_out;
-    if (!list->hasCurrentRow()) return;
-    const QVariant protocolId = list->value(QStringLiteral("PROTOCOLID"));
     try {
-        // The procedure decides the new due date.
-        m_dm.ZConnection1->callProcedure(
-            QStringLiteral("P_EXTENDPERIOD"),
-            {{QStringLiteral("P_PROTOCOLID"), protocolId}, {QStringLiteral("P_DATE"), QVariant()}});
-        list->close();
-        list->open();
-        list->locate(QStringLiteral("PROTOCOLID"), protocolId);
+        m_loans->extendCurrent();
     } catch (const std::exception& e) {
         showDbError(e);
     }
 }
 
 // ---------------------------------------------------------------- table
-
-void TfrmReaders::updateMarkedLabel(int count)
-{
-    lblMarked->setText(count >= 2 ? QStringLiteral("markiert: %1").arg(count) : QString());
-}
-
-void TfrmReaders::tableKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    const QModelIndex current = dbgReaders->currentIndex();
-    const int row = current.isValid() ? current.row() : m_dm.qryReaders->currentRow();
-    if (row < 0) return;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        m_tableModel->toggleMarked(row);
-        return;
-    }
-    // Shift with an arrow marks where the cursor was and where it goes.
-    m_tableModel->setMarked(row, true);
-    const int next = key == Qt::Key_Up ? row - 1 : row + 1;
-    if (next >= m_tableModel->rowCount() && m_tableModel->canFetchMore({})) m_tableModel->fetchMore({});
-    if (next < 0 || next >= m_tableModel->rowCount()) return;
-    dbgReaders->setCurrentIndex(m_tableModel->index(next, qMax(current.column(), 0)));
-    m_tableModel->setMarked(next, true);
-}
 
 bool TfrmReaders::eventFilter(QObject* watched, QEvent* event)
 {
@@ -749,39 +708,39 @@ bool TfrmReaders::eventFilter(QObject* watched, QEvent* event)
     }
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (watched == dbgReaders && m_markingAllowed) {
+        if (watched == tsTable->dbgReaders && tsTable->isWritable()) {
             const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
             const bool shiftArrow = (key->modifiers() & Qt::ShiftModifier) &&
                                     (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down);
             if (enter || shiftArrow) {
-                tableKey(key->key(), key->modifiers());
+                tsTable->markKey(key->key());
                 return true;
             }
         }
-        if (watched == edFee && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
+        if (watched == tsDetails->edFee && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)) {
             feeStep(key->key() == Qt::Key_Up ? 10 : -10);
             return true;
         }
-    } else if (event->type() == QEvent::FocusIn && watched == edPassword) {
+    } else if (event->type() == QEvent::FocusIn && watched == tsUser->edPassword) {
         // Typing replaces the stored digest instead of adding to it.
-        QTimer::singleShot(0, edPassword, [e = edPassword] { e->selectAll(); });
+        QTimer::singleShot(0, tsUser->edPassword, [e = tsUser->edPassword] { e->selectAll(); });
     }
     return QDialog::eventFilter(watched, event);
 }
 
 void TfrmReaders::mnMultiEditClick()
 {
-    if (m_tableModel->markedCount() == 0) {
+    if (tsTable->model()->markedCount() == 0) {
         Dialogs::instance().showMessage(ReaderRecords::noRowsMarkedMessage());
         return;
     }
-    // The bulk edit window comes with its own issue.
+    // The bulk edit window comes later.
 }
 
 void TfrmReaders::mnDeleteMarkedClick()
 {
     Dataset* ds = m_dm.qryReaders;
-    const QList<int> ids = m_tableModel->markedIds();
+    const QList<int> ids = tsTable->model()->markedIds();
     // A reader still being edited is saved first, not thrown away.
     if (!ids.isEmpty() && ds->isEditing() && !postPending()) return;
     if (ids.isEmpty() ||
@@ -800,7 +759,7 @@ void TfrmReaders::mnDeleteMarkedClick()
         }
     });
     m_bulk = false;
-    m_tableModel->clearMarks();
+    tsTable->model()->clearMarks();
     m_loansStale = true;
     readerChanged();
     Dialogs::instance().message(ReaderRecords::bulkDeleteReport(count), Dialogs::Icon::Information,
@@ -809,10 +768,10 @@ void TfrmReaders::mnDeleteMarkedClick()
 
 void TfrmReaders::mnExportClick()
 {
-    // The grid export window comes with its own issue.
+    // The grid export window comes later.
 }
 
 void TfrmReaders::mnResetLayoutClick()
 {
-    resetGridLayout(dbgReaders, ReaderRecords::kGridName, m_dm.fScaleFactor);
+    resetGridLayout(tsTable->dbgReaders, ReaderRecords::kGridName, m_dm.fScaleFactor);
 }

@@ -8,7 +8,9 @@
 #include "platform/Sound.h"
 #include "readers/fSelectReader.h"
 #include "readers/fmrSelectMedium.h"
+#include "support/SeedRows.h"
 #include "support/TestDataModule.h"
+#include "support/WidgetLookup.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,68 +33,34 @@ void seedLibrary(Connection& conn)
 {
     // One transaction: every commit of the embedded engine waits for the disk.
     Transaction c = conn.beginTransaction();
-    struct R
-    {
-        int id;
-        const char* barcode;
-        const char* last;
-        const char* first;
-        int grade;
-        const char* suffix;
-        int active;
-        int ownMax; // 0: the library's maximum
-    };
-    const R readers[] = {
-        {1, "2000002000013", "Müller", "Anna", 5, "a", 1, 0},
-        {2, "2000002000020", "Özdemir", "Can", 7, "b", 1, 0},
-        {3, "2000002000037", "Weber", "Jonas", 11, "a", 0, 0},
-        {4, "2000002000044", "Schmidt", "Lukas", 6, "c", 1, 3},
-    };
-    for (const R& r : readers)
-        c.execute(
-            QStringLiteral("insert into readers (ID, BARCODE, LASTNAME, FIRSTNAME, CLASS, CLASS_SUFFIX, "
-                           "ACTIVE, B_MAXTITLES, MAXTITLES, EMAIL, ANNUAL_FEE, LAST_PAYMENT) values "
-                           "(:ID, :B, :L, :F, :G, :S, :A, :BM, :M, :E, 5.00, current_date - 400)"),
-            {{"ID", r.id},
-             {"B", QString::fromUtf8(r.barcode)},
-             {"L", QString::fromUtf8(r.last)},
-             {"F", QString::fromUtf8(r.first)},
-             {"G", r.grade},
-             {"S", QString::fromUtf8(r.suffix)},
-             {"A", r.active},
-             {"BM", r.ownMax ? 1 : 0},
-             {"M", r.ownMax ? QVariant(r.ownMax) : QVariant()},
-             {"E", QStringLiteral("%1@example.org").arg(r.id)}});
-    struct B
-    {
-        int id;
-        const char* barcode;
-        const char* isbn;
-        const char* inv;
-        const char* title;
-    };
-    const B books[] = {
-        {1, "2000001000017", "978-3-522-17621-9", "00001", "Die kleine Hexe"},
-        {2, "2000001000024", "3-12-345678-X", "00002", "Der Räuber Hotzenplotz"},
-        {3, "2000001000031", nullptr, "00003", "Emil und die Detektive"},
-        {4, "2000001000048", nullptr, "00004", "Momo"},
-        {5, "2000001000055", nullptr, "00005", "Das doppelte Lottchen"},
-        {6, "2000001000062", nullptr, "00006", "Pünktchen und Anton"},
-        {7, "2000001000079", nullptr, "00007", "Die unendliche Geschichte"},
-        {8, "2000001000086", nullptr, "00008", "Mathematik 5 - Schülerbuch"},
-        {9, "2000001000093", nullptr, "00009", "Jim Knopf"},
-        {10, "2000001000109", "978-3-7891-4290-1", "00010", "Ronja Räubertochter"},
-        {11, "2000001000116", "978-3-7891-4290-1", "00011", "Ronja Räubertochter"},
-    };
-    for (const B& b : books)
-        c.execute(
-            QStringLiteral("insert into books (ID, BARCODE, ISBN, INVENTORYNO, TITLE, MEDIATYPE) values "
-                           "(:ID, :B, :I, :N, :T, 1)"),
-            {{"ID", b.id},
-             {"B", QString::fromUtf8(b.barcode)},
-             {"I", b.isbn ? QVariant(QString::fromUtf8(b.isbn)) : QVariant()},
-             {"N", QString::fromUtf8(b.inv)},
-             {"T", QString::fromUtf8(b.title)}});
+    const QVariant none;
+    SeedRows{"readers",
+             {"ID", "BARCODE", "LASTNAME", "FIRSTNAME", "CLASS", "CLASS_SUFFIX", "ACTIVE", "B_MAXTITLES",
+              "MAXTITLES", "EMAIL"},
+             {
+                 {1, "2000002000013", "Müller", "Anna", 5, "a", 1, 0, none, "1@example.org"},
+                 {2, "2000002000020", "Özdemir", "Can", 7, "b", 1, 0, none, "2@example.org"},
+                 {3, "2000002000037", "Weber", "Jonas", 11, "a", 0, 0, none, "3@example.org"},
+                 {4, "2000002000044", "Schmidt", "Lukas", 6, "c", 1, 1, 3, "4@example.org"},
+             }}
+        .insertInto(c);
+    c.execute("update readers set ANNUAL_FEE = 5.00, LAST_PAYMENT = current_date - 400");
+    SeedRows{"books",
+             {"ID", "BARCODE", "ISBN", "INVENTORYNO", "TITLE", "MEDIATYPE"},
+             {
+                 {1, "2000001000017", "978-3-522-17621-9", "00001", "Die kleine Hexe", 1},
+                 {2, "2000001000024", "3-12-345678-X", "00002", "Der Räuber Hotzenplotz", 1},
+                 {3, "2000001000031", none, "00003", "Emil und die Detektive", 1},
+                 {4, "2000001000048", none, "00004", "Momo", 1},
+                 {5, "2000001000055", none, "00005", "Das doppelte Lottchen", 1},
+                 {6, "2000001000062", none, "00006", "Pünktchen und Anton", 1},
+                 {7, "2000001000079", none, "00007", "Die unendliche Geschichte", 1},
+                 {8, "2000001000086", none, "00008", "Mathematik 5 - Schülerbuch", 1},
+                 {9, "2000001000093", none, "00009", "Jim Knopf", 1},
+                 {10, "2000001000109", "978-3-7891-4290-1", "00010", "Ronja Räubertochter", 1},
+                 {11, "2000001000116", "978-3-7891-4290-1", "00011", "Ronja Räubertochter", 1},
+             }}
+        .insertInto(c);
     c.execute("update books set READERID = 2, DATE_OUT = current_date - 10, DATE_BACK = current_date + 4 "
               "where ID = 7");
     c.execute("insert into protocol (ID, BOOKID, READERID, DATE_OUT, DATE_BACK_EXPECTED, STATUS) values "
@@ -117,12 +85,7 @@ struct Fixture
         Sound::clearRecorded();
         m.dialogs().clear();
     }
-    template <class T> T* child(const char* name) const
-    {
-        T* c = w->findChild<T*>(QLatin1String(name));
-        if (!c) qFatal("no child %s", name);
-        return c;
-    }
+    template <class T> T* child(const char* name) const { return ::child<T>(w.get(), QLatin1String(name)); }
     QLineEdit* readerField() const { return child<QLineEdit>("edSearchReader"); }
     QLineEdit* mediumField() const { return child<QLineEdit>("edSearchBook"); }
     QString label(const char* name) const { return child<QLabel>(name)->text(); }

@@ -3,6 +3,7 @@
 #include "circulation/protocol.h"
 #include "platform/Clock.h"
 #include "readers/fCalendarDialog.h"
+#include "support/SeedRows.h"
 #include "support/TestDataModule.h"
 
 #include <QAction>
@@ -32,51 +33,33 @@ void seedLibrary(Connection& c)
               "(1, '2000002000013', 'O''Brien', 'Clara', 1, 7, 'b')");
     c.execute("insert into readers (ID, BARCODE, LASTNAME, FIRSTNAME, ACTIVE, CLASS, CLASS_SUFFIX) values "
               "(2, '2000002000020', 'Müller', 'Jonas', 1, 5, 'a')");
-    const struct
-    {
-        int id;
-        const char* title;
-        const char* inventory;
-        const char* barcode;
-        const char* isbn;
-        int reader;
-    } books[] = {
-        {1, "Der kleine Drache Funkel", "00001", "2000001000014", "978-3-12-345678-9", 1},
-        {2, "100% Mathe – Übungsheft", "00002", "2000001000021", "3-12-345678-X", 1},
-        {3, "Rock'n'Roll für Kinder", "00003", "2000001000038", nullptr, 0},
-        {4, "1000 Fragen an die Natur", "00004", "2000001000045", nullptr, 2},
-        {5, "Straße der Drachen", "00005", "2000001000052", nullptr, 2},
-        {6, "Emil und die Detektive", "00010", "2000001000069", nullptr, 0},
-    };
-    for (const auto& b : books)
-        c.execute(
-            QStringLiteral("insert into books (ID, TITLE, INVENTORYNO, BARCODE, ISBN, MEDIATYPE, READERID) "
-                           "values (:ID, :T, :I, :B, :S, 1, :R)"),
-            {{"ID", b.id},
-             {"T", QString::fromUtf8(b.title)},
-             {"I", QString::fromUtf8(b.inventory)},
-             {"B", QString::fromUtf8(b.barcode)},
-             {"S", b.isbn ? QVariant(QString::fromUtf8(b.isbn)) : QVariant()},
-             {"R", b.reader ? QVariant(b.reader) : QVariant()}});
-    const struct
-    {
-        int id, book, reader, out, due;
-        std::optional<int> back;
-    } loans[] = {
-        {1, 1, 1, -40, -26, -35}, {2, 2, 1, -40, -12, {}}, {3, 6, 1, -45, -31, -25}, {4, 3, 2, -20, -6, -5},
-        {5, 4, 2, -10, -2, {}},   {6, 5, 2, -3, 0, {}},    {7, 1, 1, -1, 20, {}},
-    };
+    const QVariant none;
+    SeedRows{"books",
+             {"ID", "TITLE", "INVENTORYNO", "BARCODE", "ISBN", "MEDIATYPE", "READERID"},
+             {
+                 {1, "Der kleine Drache Funkel", "00001", "2000001000014", "978-3-12-345678-9", 1, 1},
+                 {2, "100% Mathe – Übungsheft", "00002", "2000001000021", "3-12-345678-X", 1, 1},
+                 {3, "Rock'n'Roll für Kinder", "00003", "2000001000038", none, 1, none},
+                 {4, "1000 Fragen an die Natur", "00004", "2000001000045", none, 1, 2},
+                 {5, "Straße der Drachen", "00005", "2000001000052", none, 1, 2},
+                 {6, "Emil und die Detektive", "00010", "2000001000069", none, 1, none},
+             }}
+        .insertInto(c);
     const QDate today = QDate::currentDate();
-    for (const auto& l : loans)
-        c.execute(QStringLiteral("insert into protocol (ID, BOOKID, READERID, DATE_OUT, DATE_BACK_EXPECTED, "
-                                 "DATE_BACK, STATUS) values (:ID, :B, :R, :O, :E, :K, :S)"),
-                  {{"ID", l.id},
-                   {"B", l.book},
-                   {"R", l.reader},
-                   {"O", today.addDays(l.out)},
-                   {"E", today.addDays(l.due)},
-                   {"K", l.back ? QVariant(today.addDays(*l.back)) : QVariant()},
-                   {"S", l.back ? 2 : 1}});
+    auto day = [&today](int offset) { return QVariant(today.addDays(offset)); };
+    // status 1: open, 2: returned
+    SeedRows{"protocol",
+             {"ID", "BOOKID", "READERID", "DATE_OUT", "DATE_BACK_EXPECTED", "DATE_BACK", "STATUS"},
+             {
+                 {1, 1, 1, day(-40), day(-26), day(-35), 2},
+                 {2, 2, 1, day(-40), day(-12), none, 1},
+                 {3, 6, 1, day(-45), day(-31), day(-25), 2},
+                 {4, 3, 2, day(-20), day(-6), day(-5), 2},
+                 {5, 4, 2, day(-10), day(-2), none, 1},
+                 {6, 5, 2, day(-3), day(0), none, 1},
+                 {7, 1, 1, day(-1), day(20), none, 1},
+             }}
+        .insertInto(c);
     c.execute("update books set DATE_OUT = current_date - 1, DATE_BACK = current_date + 20 where ID = 1");
     c.execute("update books set DATE_OUT = current_date - 10, DATE_BACK = current_date - 2 where ID = 4");
     for (const char* gen : {"READERS_GEN", "BOOKS_GEN", "PROTOCOL_GEN"})

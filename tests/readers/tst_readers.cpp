@@ -6,7 +6,9 @@
 #include "platform/uiDataBinder.h"
 #include "readers/frmReaders.h"
 #include "readers/readerrecords.h"
+#include "support/SeedRows.h"
 #include "support/TestDataModule.h"
+#include "support/WidgetLookup.h"
 
 #include <QAction>
 #include <QApplication>
@@ -43,40 +45,19 @@ const QString kDuplicateUser = QStringLiteral("Der gewählte Benutzername ist be
 // ones, Marie (6) a loan not yet due, Jonas (5) has left the school.
 void seedLibrary(Connection& c)
 {
-    struct R
-    {
-        int id;
-        const char* barcode;
-        const char* last;
-        const char* first;
-        const char* number;
-        const char* user;
-        int group;
-        const char* sex;
-        int active;
-    };
-    const R readers[] = {
-        {1, "2000002000013", "Berger", "Sabine", nullptr, "sberger", 4, "W", 1},
-        {2, "2000002000020", "Müller", "Anna", "12", "anna", 2, "W", 1},
-        {3, "2000002000037", "Özdemir", "Can", "9", nullptr, 1, "M", 1},
-        {4, "2000002000044", "Schmidt", "Lukas", "100", nullptr, 1, "X", 1},
-        {5, "2000002000051", "Weber", "Jonas", "7", nullptr, 1, "M", 0},
-        {6, "2000002000068", "Fischer", "Marie", "3", nullptr, 1, "W", 1},
-    };
-    for (const R& r : readers)
-        c.execute(
-            QStringLiteral("insert into readers (ID, BARCODE, LASTNAME, FIRSTNAME, STUDENT_NUMBER, USERNAME, "
-                           "USERGROUP, SEX, ACTIVE, CLASS, CLASS_SUFFIX) values (:ID, :B, :L, :F, :N, :U, "
-                           ":G, :S, :A, 5, 'a')"),
-            {{"ID", r.id},
-             {"B", QString::fromUtf8(r.barcode)},
-             {"L", QString::fromUtf8(r.last)},
-             {"F", QString::fromUtf8(r.first)},
-             {"N", r.number ? QVariant(QString::fromUtf8(r.number)) : QVariant()},
-             {"U", r.user ? QVariant(QString::fromUtf8(r.user)) : QVariant()},
-             {"G", r.group},
-             {"S", QString::fromUtf8(r.sex)},
-             {"A", r.active}});
+    const QVariant none;
+    SeedRows{"readers",
+             {"ID", "BARCODE", "LASTNAME", "FIRSTNAME", "STUDENT_NUMBER", "USERNAME", "USERGROUP", "SEX",
+              "ACTIVE", "CLASS", "CLASS_SUFFIX"},
+             {
+                 {1, "2000002000013", "Berger", "Sabine", none, "sberger", 4, "W", 1, 5, "a"},
+                 {2, "2000002000020", "Müller", "Anna", "12", "anna", 2, "W", 1, 5, "a"},
+                 {3, "2000002000037", "Özdemir", "Can", "9", none, 1, "M", 1, 5, "a"},
+                 {4, "2000002000044", "Schmidt", "Lukas", "100", none, 1, "X", 1, 5, "a"},
+                 {5, "2000002000051", "Weber", "Jonas", "7", none, 1, "M", 0, 5, "a"},
+                 {6, "2000002000068", "Fischer", "Marie", "3", none, 1, "W", 1, 5, "a"},
+             }}
+        .insertInto(c);
     c.execute("update readers set password = :P where id = 1", {{"P", passwordDigest("Bücherei")}});
     c.execute("insert into books (ID, TITLE, MEDIATYPE, READERID) values (1, 'Die kleine Hexe', 1, 2)");
     c.execute("insert into books (ID, TITLE, MEDIATYPE) values (2, 'Der Räuber Hotzenplotz', 1)");
@@ -109,12 +90,7 @@ struct Fixture
         w->activateWindow();
         return QTest::qWaitForWindowActive(w.get());
     }
-    template <class T> T* child(const char* name) const
-    {
-        T* c = w->findChild<T*>(QLatin1String(name));
-        if (!c) qFatal("no child %s", name);
-        return c;
-    }
+    template <class T> T* child(const char* name) const { return ::child<T>(w.get(), QLatin1String(name)); }
     QLineEdit* edit(const char* name) const { return child<QLineEdit>(name); }
     QPushButton* button(const char* name) const { return child<QPushButton>(name); }
     QToolButton* nav(const char* name) const { return child<QToolButton>(name); }
