@@ -4,6 +4,7 @@
 
 #include "bench/figures.h"
 #include "data/dmTamlo.h"
+#include "data/filters.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool runMediaList(const FigureContext& ctx)
             dm.setSortOrderBooks(o.index);
             QElapsedTimer t;
             t.start();
-            dm.SetzeFilter(dm.qryBooks, QStringLiteral("Book"), QStringLiteral("#!#0"));
+            dm.SetzeFilter(dm.qryBooks, MediaSearch{});
             dm.qryBooks->moveTo(qMin(49, dm.qryBooks->fetchedCount() - 1)); // one screen of rows
             const double ms = msSince(t);
             if (i > 0) first.add(ms);

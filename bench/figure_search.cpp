@@ -4,6 +4,7 @@
 
 #include "bench/figures.h"
 #include "data/dmTamlo.h"
+#include "data/filters.h"
 
 #include <QTextStream>
 
@@ -21,7 +22,7 @@ bool runMediaSearch(const FigureContext& ctx)
         dm.fSortOrderBooks = QStringLiteral("Title");
         QElapsedTimer t;
         t.start();
-        dm.SetzeFilter(dm.qryBooks, QStringLiteral("Book"), QStringLiteral("drache#!#0"));
+        dm.SetzeFilter(dm.qryBooks, MediaSearch{QStringLiteral("drache")});
         const double ms = msSince(t);
         rows = dm.qryBooks->fetchedCount();
         if (i > 0) first.add(ms);
@@ -56,7 +57,7 @@ bool runReaderSearch(const FigureContext& ctx)
         for (int i = 0; i < ctx.runs + 1; ++i) {
             QElapsedTimer t;
             t.start();
-            dm.SetzeFilter(dm.qryReaders, QStringLiteral("Reader"), text);
+            dm.SetzeFilter(dm.qryReaders, FilterKind::Reader, text);
             if (i > 0) s.add(msSince(t));
             rows = dm.qryReaders->fetchedCount();
         }

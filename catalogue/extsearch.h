@@ -5,7 +5,7 @@
 
 // The extended search of the media window: the librarian builds a list of
 // conditions, and the list becomes the where-condition of the media list
-// (SetzeFilter with "BookExtSearch" runs it as written).
+// (SetzeFilter with FilterKind::BookExtSearch runs it as written).
 
 struct ExtSearchColumn
 {

@@ -15,7 +15,7 @@
 using namespace EditWindows;
 
 TfrmAuthors::TfrmAuthors(Tdmtamlo_sql& dm, QWidget* parent)
-    : TRecordWindow(dm, dm.qryAuthors, QStringLiteral("Author"), QStringLiteral("Author"), parent)
+    : TRecordWindow(dm, dm.qryAuthors, FilterKind::Author, QStringLiteral("Author"), parent)
 {
     setObjectName(QStringLiteral("frmAuthors"));
     setWindowTitle(QStringLiteral("Autoren bearbeiten"));

@@ -8,6 +8,7 @@
 #include "catalogue/mediarules.h"
 #include "catalogue/uiMediaDetailsPage.h"
 #include "data/dmTamlo.h"
+#include "data/filters.h"
 #include "data/settings.h"
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
@@ -61,8 +62,7 @@ void TfrmMedia::runFilter()
     // Re-reading the list must not throw away what is being typed.
     if (!saveIfEditing()) return;
     try {
-        m_dm.SetzeFilter(m_books, QStringLiteral("Book"),
-                         MediaRules::bookFilter(edSearch->text(), cbOnlyMarked->isChecked()));
+        m_dm.SetzeFilter(m_books, MediaSearch::typed(edSearch->text(), cbOnlyMarked->isChecked()));
     } catch (const DbError& e) {
         Dialogs::instance().error(e.germanMessage());
     }
@@ -93,15 +93,15 @@ void TfrmMedia::btnExtSearchClick()
             edSearch->clear();
         }
         try {
-            m_dm.SetzeFilter(m_books, QStringLiteral("BookExtSearch"), condition);
+            m_dm.SetzeFilter(m_books, FilterKind::BookExtSearch, condition);
             m_extSearch = true;
         } catch (const DbError& e) {
             // a condition the database refuses leaves the whole list, not none
             Dialogs::instance().error(e.germanMessage());
-            m_dm.LoescheFilter(m_books, QStringLiteral("Book"));
+            m_dm.LoescheFilter(m_books, FilterKind::Book);
         }
     } else {
-        m_dm.LoescheFilter(m_books, QStringLiteral("Book"));
+        m_dm.LoescheFilter(m_books, FilterKind::Book);
     }
     table->dsBooks->clearMarks();
     showMarkedCount();

@@ -11,7 +11,7 @@
 #include <QTabWidget>
 
 TfrmPublishers::TfrmPublishers(Tdmtamlo_sql& dm, QWidget* parent)
-    : TRecordWindow(dm, dm.qryPublishers, QStringLiteral("Publisher"), QStringLiteral("Publisher"), parent)
+    : TRecordWindow(dm, dm.qryPublishers, FilterKind::Publisher, QStringLiteral("Publisher"), parent)
 {
     setObjectName(QStringLiteral("frmPublishers"));
     setWindowTitle(QStringLiteral("Verlage bearbeiten"));

@@ -35,11 +35,6 @@ bool searchTextFilters(const QString& text)
     return text.isEmpty() || text.size() >= 3;
 }
 
-QString bookFilter(const QString& text, bool onlyMarked)
-{
-    return text + (onlyMarked ? QStringLiteral("#!#1") : QStringLiteral("#!#0"));
-}
-
 int sortOrderToSave(int comboIndex, int lastSortOrder)
 {
     if (comboIndex == kSortNone && lastSortOrder != kSortNone) return lastSortOrder;

@@ -24,9 +24,6 @@ constexpr int kSortNone = 11; // "-keine-": newest first
 // Typing the first one or two characters does not search yet (every search
 // re-runs the twenty-column query); an empty text or three and more do.
 bool searchTextFilters(const QString& text);
-// The filter string SetzeFilter("Book") takes: the text and the marker of
-// "nur markierte".
-QString bookFilter(const QString& text, bool onlyMarked);
 // The index saved as "SortOrderBooks": a "-keine-" forced by a new medium
 // gives way to the order the user had before.
 int sortOrderToSave(int comboIndex, int lastSortOrder);

@@ -21,7 +21,7 @@
 
 namespace EditWindows {
 
-TRecordWindow::TRecordWindow(Tdmtamlo_sql& dm, Dataset* dataset, const QString& filterTable,
+TRecordWindow::TRecordWindow(Tdmtamlo_sql& dm, Dataset* dataset, FilterKind filterTable,
                              const QString& layoutKey, QWidget* parent)
     : QDialog(parent), m_dm(dm), m_dataset(dataset), m_filterTable(filterTable), m_layoutKey(layoutKey)
 {

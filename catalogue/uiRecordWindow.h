@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/uiRecordGrid.h"
+#include "data/filters.h"
 #include "platform/DatasetModel.h"
 #include "platform/uiDBNavigator.h"
 
@@ -55,9 +56,9 @@ public Q_SLOTS:
     void reject() override;
 
 protected:
-    // filterTable: the table name of SetzeFilter ("Author", "Publisher");
+    // filterTable: the list SetzeFilter searches (authors, publishers);
     // layoutKey: the window's name in WINDOWS.
-    TRecordWindow(Tdmtamlo_sql& dm, Dataset* dataset, const QString& filterTable, const QString& layoutKey,
+    TRecordWindow(Tdmtamlo_sql& dm, Dataset* dataset, FilterKind filterTable, const QString& layoutKey,
                   QWidget* parent);
 
     // Builds the frame around the details page and the table grid's columns.
@@ -122,7 +123,7 @@ private:
     void discardPending();
     void rowChanged();
 
-    QString m_filterTable;
+    FilterKind m_filterTable;
     QString m_layoutKey;
     bool m_closing = false;
     bool m_navWrite = true;

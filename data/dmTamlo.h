@@ -10,6 +10,8 @@
 #include <memory>
 
 enum class LoanDirection;
+enum class FilterKind;
+struct MediaSearch;
 
 // The connection parameters of one database profile.
 struct TDBServerData
@@ -122,8 +124,10 @@ public:
     bool SQLAusfuehren(const QString& theSQL);
     void SQLSelect(const QString& theSQL);
     QString SQLSelect_Param(const QString& theSQL, const QString& fieldname);
-    void SetzeFilter(Dataset* theDataset, const QString& theTable, const QString& theFilter);
-    void LoescheFilter(Dataset* theDataset, const QString& theTable);
+    // The lists' searches (kinds and the media search in data/filters.h).
+    void SetzeFilter(Dataset* theDataset, FilterKind theTable, const QString& theFilter);
+    void SetzeFilter(Dataset* theDataset, const MediaSearch& search);
+    void LoescheFilter(Dataset* theDataset, FilterKind theTable);
     void setSortOrderBooks(int SortOrder);
     void setSortOrderReaders(int SortOrder);
     QString GetMediatypeNameByID(int id);
@@ -168,6 +172,7 @@ private:
     void readSettingsState();
     // True when the file is damaged and nothing more may be read from it.
     bool reportOpenFailure(const DbError& e, const QString& localFile);
+    void filterReaders(Dataset* theDataset, const QString& filter);
     bool m_useProductAccount = false; // after an update script ran
     bool m_inUpdate = false;          // no second schema update from the nested OpenDB
 };

@@ -6,6 +6,7 @@
 
 #include "data/datasets.h"
 #include "data/dmTamlo.h"
+#include "data/filters.h"
 #include "data/sqltext.h"
 #include "platform/Dialogs.h"
 
@@ -18,122 +19,145 @@ const QString kLike =
     QStringLiteral(" like ") + searchParam(QStringLiteral("F")) + QStringLiteral(" escape '\\'");
 const QString kEqualsText = QStringLiteral(" = ") + searchParam(QStringLiteral("T"));
 
-// The media search: marker of the media window's "only marked media" choice.
-const QString kMarkedSuffix = QStringLiteral("#!#");
+// The whole result is fetched (last and first), as the name lists expect.
+void openAll(Dataset* ds)
+{
+    ds->open();
+    ds->last();
+    ds->first();
+}
+
+// "-keine-" is no column: ordered by ID descending.
+QString bookOrder(QString& sortOrder)
+{
+    return sortOrder == QLatin1String("NONE") ? QStringLiteral("ID DESC") : sortOrder;
+}
+
+// The text search over the media list's columns: the text parts of the
+// medium, its author and publisher, barcode and ISBN exactly.
+QString mediaTextCondition()
+{
+    QStringList any;
+    any << QStringLiteral("   %1").arg(QStringLiteral("upper(Title)"), -20) + kLike;
+    for (const char* column : {"SubTitle", "SubTitle2", "Keywords", "subject", "rlabel", "inventoryNo", "Freetext1",
+                               "Freetext2", "Freetext3", "Freetext4", "Freetext5"})
+        any << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)), -20) + kLike;
+    any << QStringLiteral("OR upper(") + SharedSql::booksAuthorName() + QLatin1Char(')') + kLike;
+    any << QStringLiteral("OR upper(") + SharedSql::booksPublisherName() + QLatin1Char(')') + kLike;
+    // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
+    any << QStringLiteral("OR %1").arg(QStringLiteral("barcode"), -20) + kEqualsText;
+    any << QStringLiteral("OR %1").arg(QStringLiteral("ISBN"), -20) + kEqualsText;
+    return QStringLiteral("(\n") + any.join(QLatin1Char('\n')) + QStringLiteral(")");
+}
 
 } // namespace
 
-void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const QString& theTable, const QString& theFilter)
+MediaSearch MediaSearch::typed(const QString& text, bool onlyMarked)
+{
+    MediaSearch search{text, onlyMarked, false};
+    if (text.compare(QLatin1String("#CLASSOVERFLOW#"), Qt::CaseInsensitive) == 0) {
+        search.text.clear();
+        search.classOverflow = true;
+    }
+    return search;
+}
+
+void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, FilterKind theTable, const QString& theFilter)
 {
     // (There is no busy cursor on our connection to switch off.)
-    const QString filter = theTable == QLatin1String("BookExtSearch") ? theFilter : sqlUpper(theFilter);
-
-    if (theTable == QLatin1String("Author")) {
+    switch (theTable) {
+    case FilterKind::Author:
         theDataset->setSQL(SharedSql::authorsBase() + QStringLiteral(" where upper(LastName)") + kLike +
                            QStringLiteral(" order by Lastname"));
         theDataset->clearParams();
-        theDataset->setParam(QStringLiteral("F"), containsValue(filter));
-        theDataset->open();
-        // last and first: the whole result is fetched
-        theDataset->last();
-        theDataset->first();
-    } else if (theTable == QLatin1String("Publisher")) {
+        theDataset->setParam(QStringLiteral("F"), containsValue(sqlUpper(theFilter)));
+        openAll(theDataset);
+        break;
+    case FilterKind::Publisher:
         theDataset->setSQL(SharedSql::publishersBase() + QStringLiteral(" where upper(Name)") + kLike +
                            QStringLiteral(" order by name"));
         theDataset->clearParams();
-        theDataset->setParam(QStringLiteral("F"), containsValue(filter));
-        theDataset->open();
-        theDataset->last();
-        theDataset->first();
-    } else if (theTable == QLatin1String("Reader")) {
-        theDataset->close();
-        QStringList sql;
-        sql << SharedSql::readersBase() +
-                   QStringLiteral(" where upper(coalesce(Barcode,'') || coalesce(LastName,'') "
-                                  "||coalesce(firstname,'')||coalesce(username,''))") +
-                   kLike;
-        if (!(readersShowInactive && readersShowInactive())) sql << QStringLiteral("AND active=1");
-        if (fSortOrderReaders.isEmpty()) fSortOrderReaders = QStringLiteral("Lastname");
-        sql << QStringLiteral("ORDER BY ") + fSortOrderReaders;
-        theDataset->setSQL(sql.join(QLatin1Char('\n')));
-        theDataset->clearParams();
-        theDataset->setParam(QStringLiteral("F"), containsValue(filter));
-        theDataset->open();
-        theDataset->last();
-        theDataset->first();
-    } else if (theTable == QLatin1String("Book")) {
-        // The media window appends "#!#1" (only marked media) or "#!#0".
-        QString text = filter;
-        QString marked;
-        const qsizetype at = filter.lastIndexOf(kMarkedSuffix);
-        if (at >= 0) {
-            text = filter.left(at);
-            marked = filter.mid(at + kMarkedSuffix.size());
-        }
-        theDataset->clearParams();
-        if (text == QLatin1String("#CLASSOVERFLOW#")) {
-            if (fSortOrderBooks.isEmpty()) fSortOrderBooks = QStringLiteral("BARCODE");
-            const QString order =
-                fSortOrderBooks == QLatin1String("NONE") ? QStringLiteral("ID DESC") : fSortOrderBooks;
-            theDataset->setSQL(SharedSql::booksClassOverflowBase() + QStringLiteral("\nORDER BY ") + order);
-        } else {
-            const bool onlyMarked = marked == QLatin1String("1");
-            QStringList where;
-            if (onlyMarked) where << QStringLiteral("PMARK = 1");
-            // An empty text lists every medium (no condition: the list then
-            // walks the sort column's index and shows its first page at once).
-            if (!text.isEmpty()) {
-                QStringList any;
-                any << QStringLiteral("   %1").arg(QStringLiteral("upper(Title)"), -20) + kLike;
-                for (const char* column :
-                     {"SubTitle", "SubTitle2", "Keywords", "subject", "rlabel", "inventoryNo", "Freetext1",
-                      "Freetext2", "Freetext3", "Freetext4", "Freetext5"})
-                    any << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)),
-                                                       -20) +
-                               kLike;
-                any << QStringLiteral("OR upper(") + SharedSql::booksAuthorName() + QLatin1Char(')') + kLike;
-                any << QStringLiteral("OR upper(") + SharedSql::booksPublisherName() + QLatin1Char(')') +
-                           kLike;
-                // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
-                any << QStringLiteral("OR %1").arg(QStringLiteral("barcode"), -20) + kEqualsText;
-                any << QStringLiteral("OR %1").arg(QStringLiteral("ISBN"), -20) + kEqualsText;
-                where << QStringLiteral("(\n") + any.join(QLatin1Char('\n')) + QStringLiteral(")");
-                theDataset->setParam(QStringLiteral("F"), containsValue(text));
-                theDataset->setParam(QStringLiteral("T"), searchValue(text));
-            }
-            if (fSortOrderBooks.isEmpty() || onlyMarked) fSortOrderBooks = QStringLiteral("BARCODE");
-            const QString order =
-                fSortOrderBooks == QLatin1String("NONE") ? QStringLiteral("ID DESC") : fSortOrderBooks;
-            theDataset->setSQL(SharedSql::booksList(where.join(QStringLiteral(" AND ")), order));
-        }
-        theDataset->open();
-        theDataset->first();
-    } else if (theTable == QLatin1String("BookExtSearch")) {
+        theDataset->setParam(QStringLiteral("F"), containsValue(sqlUpper(theFilter)));
+        openAll(theDataset);
+        break;
+    case FilterKind::Reader:
+        filterReaders(theDataset, sqlUpper(theFilter));
+        break;
+    case FilterKind::Book:
+        SetzeFilter(theDataset, MediaSearch::typed(theFilter, false));
+        break;
+    case FilterKind::BookExtSearch:
         // A condition the user built in the extended search: run as written.
         if (fSortOrderBooks.isEmpty()) fSortOrderBooks = QStringLiteral("BARCODE");
-        // "-keine-" is no column: ordered by ID descending as in the plain search.
-        const QString order =
-            fSortOrderBooks == QLatin1String("NONE") ? QStringLiteral("ID DESC") : fSortOrderBooks;
         theDataset->clearParams();
-        theDataset->setSQL(SharedSql::booksList(filter, order));
+        theDataset->setSQL(SharedSql::booksList(theFilter, bookOrder(fSortOrderBooks)));
         theDataset->open();
         theDataset->first();
+        break;
     }
 }
 
-void Tdmtamlo_sql::LoescheFilter(Dataset* theDataset, const QString& theTable)
+void Tdmtamlo_sql::filterReaders(Dataset* theDataset, const QString& filter)
+{
+    theDataset->close();
+    QStringList sql;
+    sql << SharedSql::readersBase() +
+               QStringLiteral(" where upper(coalesce(Barcode,'') || coalesce(LastName,'') "
+                              "||coalesce(firstname,'')||coalesce(username,''))") +
+               kLike;
+    if (!(readersShowInactive && readersShowInactive())) sql << QStringLiteral("AND active=1");
+    if (fSortOrderReaders.isEmpty()) fSortOrderReaders = QStringLiteral("Lastname");
+    sql << QStringLiteral("ORDER BY ") + fSortOrderReaders;
+    theDataset->setSQL(sql.join(QLatin1Char('\n')));
+    theDataset->clearParams();
+    theDataset->setParam(QStringLiteral("F"), containsValue(filter));
+    openAll(theDataset);
+}
+
+void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const MediaSearch& search)
+{
+    theDataset->clearParams();
+    if (search.classOverflow) {
+        if (fSortOrderBooks.isEmpty()) fSortOrderBooks = QStringLiteral("BARCODE");
+        theDataset->setSQL(SharedSql::booksClassOverflowBase() + QStringLiteral("\nORDER BY ") +
+                           bookOrder(fSortOrderBooks));
+    } else {
+        const QString text = sqlUpper(search.text);
+        QStringList where;
+        if (search.onlyMarked) where << QStringLiteral("PMARK = 1");
+        // An empty text lists every medium (no condition: the list then
+        // walks the sort column's index and shows its first page at once).
+        if (!text.isEmpty()) {
+            where << mediaTextCondition();
+            theDataset->setParam(QStringLiteral("F"), containsValue(text));
+            theDataset->setParam(QStringLiteral("T"), searchValue(text));
+        }
+        if (fSortOrderBooks.isEmpty() || search.onlyMarked) fSortOrderBooks = QStringLiteral("BARCODE");
+        theDataset->setSQL(SharedSql::booksList(where.join(QStringLiteral(" AND ")), bookOrder(fSortOrderBooks)));
+    }
+    theDataset->open();
+    theDataset->first();
+}
+
+void Tdmtamlo_sql::LoescheFilter(Dataset* theDataset, FilterKind theTable)
 {
     QString sql;
-    if (theTable == QLatin1String("Author"))
+    switch (theTable) {
+    case FilterKind::Author:
         sql = SharedSql::authorsBase() + QStringLiteral(" order by lastname");
-    else if (theTable == QLatin1String("Publisher"))
+        break;
+    case FilterKind::Publisher:
         sql = SharedSql::publishersBase() + QStringLiteral(" order by name");
-    else if (theTable == QLatin1String("Reader"))
+        break;
+    case FilterKind::Reader:
         sql = SharedSql::readersBase() + QStringLiteral(" where r.active=1");
-    else if (theTable == QLatin1String("Book"))
+        break;
+    case FilterKind::Book:
         sql = SharedSql::booksBase();
-    else
+        break;
+    case FilterKind::BookExtSearch:
         return;
+    }
     theDataset->setSQL(sql);
     theDataset->clearParams();
     theDataset->open();

@@ -1,5 +1,6 @@
 // The readers window: what its controls, menus and keys do.
 #include "data/dmTamlo.h"
+#include "data/filters.h"
 #include "data/login.h"
 #include "platform/Dataset.h"
 #include "platform/DbError.h"
@@ -413,7 +414,7 @@ bool TfrmReaders::applyReaderFilter(const QVariant& keepId)
     // A reader being edited is saved before the list is read anew.
     if (ds->isEditing() && !postPending()) return false;
     try {
-        m_dm.SetzeFilter(ds, kReader, edFilter->text());
+        m_dm.SetzeFilter(ds, FilterKind::Reader, edFilter->text());
         if (!keepId.isNull()) ds->locate(QStringLiteral("ID"), keepId);
     } catch (const std::exception& e) {
         showDbError(e);

@@ -1,6 +1,7 @@
 #include "catalogue/extsearch.h"
 #include "catalogue/fExtSearch.h"
 #include "data/datasets.h"
+#include "data/filters.h"
 #include "platform/Dataset.h"
 #include "platform/DbError.h"
 #include "support/TestDataModule.h"
@@ -187,7 +188,7 @@ class TestExtSearch : public QObject
     QList<int> mediaListIds(const QString& condition)
     {
         lib->dm->fSortOrderBooks = QStringLiteral("ID");
-        lib->dm->SetzeFilter(lib->dm->qryBooks, QStringLiteral("BookExtSearch"), condition);
+        lib->dm->SetzeFilter(lib->dm->qryBooks, FilterKind::BookExtSearch, condition);
         QList<int> ids;
         for (bool more = !lib->dm->qryBooks->isEmpty(); more; more = lib->dm->qryBooks->next())
             ids << lib->dm->qryBooks->toInt(QStringLiteral("ID"));

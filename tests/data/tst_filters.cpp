@@ -1,4 +1,5 @@
 #include "data/dmTamlo.h"
+#include "data/filters.h"
 #include "support/TestDatabase.h"
 
 #include <QTest>
@@ -87,38 +88,40 @@ class TestFilters : public QObject
 private Q_SLOTS:
     void mediaSearch_data()
     {
-        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("onlyMarked");
         QTest::addColumn<QList<int>>("expected");
-        QTest::newRow("lower case finds upper case") << "harry#!#0" << QList<int>{1};
-        QTest::newRow("apostrophe") << "tom's#!#0" << QList<int>{2};
-        QTest::newRow("percent is a character") << "%#!#0" << QList<int>{3};
-        QTest::newRow("underscore is a character") << "_#!#0" << QList<int>{};
-        QTest::newRow("comment dashes") << "--#!#0" << QList<int>{5};
-        QTest::newRow("injection attempt") << "' or 1=1 --#!#0" << QList<int>{};
-        QTest::newRow("sharp s stays sharp s") << "straße#!#0" << QList<int>{4};
-        QTest::newRow("umlaut") << "rückkehr#!#0" << QList<int>{5};
-        QTest::newRow("author name") << "rowling#!#0" << QList<int>{1};
-        QTest::newRow("publisher name") << "carlsen#!#0" << QList<int>{6};
-        QTest::newRow("keywords") << "zauber#!#0" << QList<int>{6};
-        QTest::newRow("inventory number") << "s004#!#0" << QList<int>{6};
-        QTest::newRow("ISBN matches exactly") << "978-3-551-55167-2#!#0" << QList<int>{6};
-        QTest::newRow("part of an ISBN finds nothing") << "978-3-551#!#0" << QList<int>{};
-        QTest::newRow("barcode matches exactly") << "4711004#!#0" << QList<int>{6};
-        QTest::newRow("part of a barcode finds nothing") << "47110#!#0" << QList<int>{};
+        QTest::newRow("lower case finds upper case") << "harry" << false << QList<int>{1};
+        QTest::newRow("apostrophe") << "tom's" << false << QList<int>{2};
+        QTest::newRow("percent is a character") << "%" << false << QList<int>{3};
+        QTest::newRow("underscore is a character") << "_" << false << QList<int>{};
+        QTest::newRow("comment dashes") << "--" << false << QList<int>{5};
+        QTest::newRow("injection attempt") << "' or 1=1 --" << false << QList<int>{};
+        QTest::newRow("sharp s stays sharp s") << "straße" << false << QList<int>{4};
+        QTest::newRow("umlaut") << "rückkehr" << false << QList<int>{5};
+        QTest::newRow("author name") << "rowling" << false << QList<int>{1};
+        QTest::newRow("publisher name") << "carlsen" << false << QList<int>{6};
+        QTest::newRow("keywords") << "zauber" << false << QList<int>{6};
+        QTest::newRow("inventory number") << "s004" << false << QList<int>{6};
+        QTest::newRow("ISBN matches exactly") << "978-3-551-55167-2" << false << QList<int>{6};
+        QTest::newRow("part of an ISBN finds nothing") << "978-3-551" << false << QList<int>{};
+        QTest::newRow("barcode matches exactly") << "4711004" << false << QList<int>{6};
+        QTest::newRow("part of a barcode finds nothing") << "47110" << false << QList<int>{};
         QTest::newRow("text longer than barcode and ISBN columns")
-            << QString(70, QLatin1Char('x')) + "#!#0" << QList<int>{};
-        QTest::newRow("empty text: all") << "#!#0" << QList<int>{1, 2, 3, 4, 5, 6, 7};
-        QTest::newRow("only marked") << "#!#1" << QList<int>{1, 3};
-        QTest::newRow("only marked with text") << "spa#!#1" << QList<int>{3};
-        QTest::newRow("no suffix: all media") << "potter" << QList<int>{1};
-        QTest::newRow("suffix marker inside the text") << "#!##!#0" << QList<int>{};
+            << QString(70, QLatin1Char('x')) << false << QList<int>{};
+        QTest::newRow("empty text: all") << "" << false << QList<int>{1, 2, 3, 4, 5, 6, 7};
+        QTest::newRow("only marked") << "" << true << QList<int>{1, 3};
+        QTest::newRow("only marked with text") << "spa" << true << QList<int>{3};
+        QTest::newRow("a word of a title") << "potter" << false << QList<int>{1};
+        QTest::newRow("sharp signs are text") << "#!#" << false << QList<int>{};
     }
     void mediaSearch()
     {
-        QFETCH(QString, filter);
+        QFETCH(QString, text);
+        QFETCH(bool, onlyMarked);
         QFETCH(QList<int>, expected);
         Module m(seedMedia);
-        m.dm->SetzeFilter(m.dm->qryBooks, "Book", filter);
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{text, onlyMarked});
         QCOMPARE(sorted(ids(m.dm->qryBooks)), expected);
         QVERIFY(m.env.dialogs().messages().isEmpty());
     }
@@ -128,14 +131,14 @@ private Q_SLOTS:
         Module m(seedMedia);
         m.dm->fSortOrderDirectionBooks = " DESC";
         m.dm->setSortOrderBooks(0);
-        m.dm->SetzeFilter(m.dm->qryBooks, "Book", "#!#0");
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{});
         QCOMPARE(ids(m.dm->qryBooks), (QList<int>{2, 4, 1, 7, 5, 6, 3})); // titles descending
 
-        m.dm->SetzeFilter(m.dm->qryBooks, "Book", "#!#1");
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{QString(), true});
         QCOMPARE(m.dm->fSortOrderBooks, QStringLiteral("BARCODE"));
         QCOMPARE(ids(m.dm->qryBooks), (QList<int>{3, 1}));
 
-        m.dm->SetzeFilter(m.dm->qryBooks, "Book", "#!#0");
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{});
         QCOMPARE(m.dm->fSortOrderBooks, QStringLiteral("BARCODE"));
         QCOMPARE(ids(m.dm->qryBooks), (QList<int>{2, 3, 5, 6, 1, 7, 4}));
     }
@@ -144,17 +147,17 @@ private Q_SLOTS:
     {
         Module m(seedMedia);
         m.dm->fSortOrderBooks.clear();
-        m.dm->SetzeFilter(m.dm->qryBooks, "Book", "#!#0");
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{});
         QCOMPARE(m.dm->fSortOrderBooks, QStringLiteral("BARCODE"));
         QCOMPARE(ids(m.dm->qryBooks), (QList<int>{2, 3, 5, 6, 1, 7, 4}));
 
         m.dm->setSortOrderBooks(11);
         QCOMPARE(m.dm->fSortOrderBooks, QStringLiteral("NONE"));
-        m.dm->SetzeFilter(m.dm->qryBooks, "Book", "#!#0");
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{});
         QCOMPARE(ids(m.dm->qryBooks), (QList<int>{7, 6, 5, 4, 3, 2, 1}));
         QCOMPARE(m.dm->fSortOrderBooks, QStringLiteral("NONE"));
         // the extended search does not choke on it either
-        m.dm->SetzeFilter(m.dm->qryBooks, "BookExtSearch", "PMARK = 1");
+        m.dm->SetzeFilter(m.dm->qryBooks, FilterKind::BookExtSearch, "PMARK = 1");
         QCOMPARE(ids(m.dm->qryBooks), (QList<int>{3, 1}));
     }
 
@@ -171,8 +174,9 @@ private Q_SLOTS:
             addBook(c, 4, "On the shelf", "4");
         });
         // lower case and "only marked" make no difference here
-        for (const QString filter : {"#CLASSOVERFLOW##!#0", "#classoverflow##!#1"}) {
-            m.dm->SetzeFilter(m.dm->qryBooks, "Book", filter);
+        for (const MediaSearch& search :
+             {MediaSearch::typed("#CLASSOVERFLOW#", false), MediaSearch::typed("#classoverflow#", true)}) {
+            m.dm->SetzeFilter(m.dm->qryBooks, search);
             QCOMPARE(ids(m.dm->qryBooks), QList<int>{1});
             QCOMPARE(m.dm->qryBooks->text("READERNAME"), QStringLiteral("Left,"));
         }
@@ -181,9 +185,9 @@ private Q_SLOTS:
     void extendedSearchKeepsItsCase()
     {
         Module m(seedMedia);
-        m.dm->SetzeFilter(m.dm->qryBooks, "BookExtSearch", "TITLE = 'Tom''s Diary'");
+        m.dm->SetzeFilter(m.dm->qryBooks, FilterKind::BookExtSearch, "TITLE = 'Tom''s Diary'");
         QCOMPARE(ids(m.dm->qryBooks), QList<int>{2});
-        m.dm->SetzeFilter(m.dm->qryBooks, "BookExtSearch", "TITLE like 'harry%'");
+        m.dm->SetzeFilter(m.dm->qryBooks, FilterKind::BookExtSearch, "TITLE like 'harry%'");
         QCOMPARE(ids(m.dm->qryBooks), QList<int>{});
     }
 
@@ -246,11 +250,14 @@ private Q_SLOTS:
         Dataset* ds = table == "Author"      ? m.dm->qryAuthors
                       : table == "Publisher" ? m.dm->qryPublishers
                                              : m.dm->qryReaders;
-        m.dm->SetzeFilter(ds, table, filter);
+        const FilterKind kind = table == "Author"      ? FilterKind::Author
+                                : table == "Publisher" ? FilterKind::Publisher
+                                                       : FilterKind::Reader;
+        m.dm->SetzeFilter(ds, kind, filter);
         QCOMPARE(sorted(ids(ds)), expected);
         QVERIFY(ds->isComplete()); // the whole result was fetched
 
-        m.dm->LoescheFilter(ds, table);
+        m.dm->LoescheFilter(ds, kind);
         QCOMPARE(ds->recordCount(), table == "Reader" ? 3 : 2); // the list without the inactive reader
     }
 
@@ -265,7 +272,7 @@ private Q_SLOTS:
                       "STUDENT_NUMBER) values (3, 'Adler', 'Ben', '30000', 10, 'a', '2000002000013', '20')");
         });
         m.dm->fSortOrderReaders.clear();
-        m.dm->SetzeFilter(m.dm->qryReaders, "Reader", "");
+        m.dm->SetzeFilter(m.dm->qryReaders, FilterKind::Reader, "");
         QCOMPARE(m.dm->fSortOrderReaders, QStringLiteral("Lastname"));
         QCOMPARE(ids(m.dm->qryReaders).last(), 1); // the Adlers first
 
@@ -274,7 +281,7 @@ private Q_SLOTS:
         for (int index = 0; index < expected.size(); ++index) {
             m.dm->fSortOrderDirectionReaders = " ASC";
             m.dm->setSortOrderReaders(index);
-            m.dm->SetzeFilter(m.dm->qryReaders, "Reader", "");
+            m.dm->SetzeFilter(m.dm->qryReaders, FilterKind::Reader, "");
             QCOMPARE(ids(m.dm->qryReaders), expected[index]);
         }
     }
@@ -311,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(m.dm->fSortOrderBooks, expected);
         if (expected == "unchanged") return;
         // the database takes it as the list's order
-        m.dm->SetzeFilter(m.dm->qryBooks, "Book", "#!#0");
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{});
         QCOMPARE(m.dm->qryBooks->recordCount(), 7);
     }
 
@@ -362,7 +369,7 @@ private Q_SLOTS:
         });
         m.dm->fSortOrderDirectionBooks = direction;
         m.dm->setSortOrderBooks(index);
-        m.dm->SetzeFilter(m.dm->qryBooks, "Book", text + "#!#0");
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{text});
         QCOMPARE(ids(m.dm->qryBooks), expected);
         // the computed names are there as before
         m.dm->qryBooks->locate("ID", 2);
@@ -400,16 +407,16 @@ private Q_SLOTS:
         m.dm->setSortOrderReaders(index);
         QCOMPARE(m.dm->fSortOrderReaders, expected);
         if (expected == "unchanged") return;
-        m.dm->SetzeFilter(m.dm->qryReaders, "Reader", "berg");
+        m.dm->SetzeFilter(m.dm->qryReaders, FilterKind::Reader, "berg");
         QCOMPARE(m.dm->qryReaders->recordCount(), 1);
     }
 
     void clearFilterRestoresTheFullMediaList()
     {
         Module m(seedMedia);
-        m.dm->SetzeFilter(m.dm->qryBooks, "Book", "harry#!#0");
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{"harry"});
         QCOMPARE(m.dm->qryBooks->recordCount(), 1);
-        m.dm->LoescheFilter(m.dm->qryBooks, "Book");
+        m.dm->LoescheFilter(m.dm->qryBooks, FilterKind::Book);
         QCOMPARE(m.dm->qryBooks->recordCount(), 7);
     }
 

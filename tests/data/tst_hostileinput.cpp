@@ -11,6 +11,7 @@
 #include "circulation/lending.h"
 #include "circulation/protocol.h"
 #include "data/dmTamlo.h"
+#include "data/filters.h"
 #include "data/login.h"
 #include "data/osaccount.h"
 #include "platform/Dataset.h"
@@ -122,7 +123,7 @@ QList<int> lendingMedium(TestDataModule& m, const QString& text)
 
 QList<int> readersQuickSearch(TestDataModule& m, const QString& text)
 {
-    m.dm->SetzeFilter(m.dm->qryReaders, QStringLiteral("Reader"), text);
+    m.dm->SetzeFilter(m.dm->qryReaders, FilterKind::Reader, text);
     return ids(m.dm->qryReaders);
 }
 
@@ -138,7 +139,7 @@ QList<int> mediaQuickSearch(TestDataModule& m, const QString& text)
     QList<int> first;
     for (int order = 0; order <= 11; ++order) {
         m.dm->setSortOrderBooks(order);
-        m.dm->SetzeFilter(m.dm->qryBooks, QStringLiteral("Book"), text + QStringLiteral("#!#0"));
+        m.dm->SetzeFilter(m.dm->qryBooks, MediaSearch{text});
         QList<int> found = ids(m.dm->qryBooks);
         std::sort(found.begin(), found.end());
         if (order == 0)
@@ -149,9 +150,9 @@ QList<int> mediaQuickSearch(TestDataModule& m, const QString& text)
     return first;
 }
 
-QList<int> listSearch(TestDataModule& m, Dataset* ds, const char* table, const QString& text)
+QList<int> listSearch(TestDataModule& m, Dataset* ds, FilterKind table, const QString& text)
 {
-    m.dm->SetzeFilter(ds, QLatin1String(table), text);
+    m.dm->SetzeFilter(ds, table, text);
     return ids(ds);
 }
 
@@ -286,13 +287,13 @@ QList<PathCase> paths()
         {"media quick search", mediaQuickSearch, kLongTitle, {kMedium}, {}},
         {"media quick search by author", mediaQuickSearch, kAuthor, {kMedium}, {}},
         {"authors search",
-         [](TestDataModule& m, const QString& t) { return listSearch(m, m.dm->qryAuthors, "Author", t); },
+         [](TestDataModule& m, const QString& t) { return listSearch(m, m.dm->qryAuthors, FilterKind::Author, t); },
          kAuthor,
          {1},
          {}},
         {"publishers search",
          [](TestDataModule& m, const QString& t) {
-             return listSearch(m, m.dm->qryPublishers, "Publisher", t);
+             return listSearch(m, m.dm->qryPublishers, FilterKind::Publisher, t);
          },
          kPublisher,
          {1},
