@@ -93,12 +93,12 @@ Right requiredRight(const QString& name)
 Rights Rights::of(const Tdmtamlo_sql& dm)
 {
     Rights r;
-    r.read = dm.fLeserecht;
-    r.write = dm.fSchreibrecht;
-    r.lend = dm.fAusleihrecht;
-    r.edit = dm.fAendernRecht;
-    r.admin = dm.fAdminRecht;
-    r.superAdmin = dm.fSuperAdminRecht;
+    r.read = dm.session.leserecht;
+    r.write = dm.session.schreibrecht;
+    r.lend = dm.session.ausleihrecht;
+    r.edit = dm.session.aendernRecht;
+    r.admin = dm.session.adminRecht;
+    r.superAdmin = dm.session.superAdminRecht;
     return r;
 }
 
@@ -190,11 +190,11 @@ void writeSkinFolder(const QString& folder)
 
 int storedSkinIndex(Tdmtamlo_sql& dm)
 {
-    if (dm.fUserID > 0) {
+    if (dm.session.userId > 0) {
         // A user who never closed the program has no index yet: the
         // installation's look then.
         const QVariant own = dm.ZConnection1->scalar(QStringLiteral("Select skin from readers where id=:ID"),
-                                                     {{QStringLiteral("ID"), dm.fUserID}});
+                                                     {{QStringLiteral("ID"), dm.session.userId}});
         if (!own.isNull()) return own.toInt();
     }
     return intOf(dm, QStringLiteral("select skin from settings where mandant=1"));
@@ -204,9 +204,9 @@ void SaveSkin(Tdmtamlo_sql& dm, int index)
 {
     dm.ZConnection1->execute(QStringLiteral("Update Settings set skin = :SKIN where mandant=1"),
                              {{QStringLiteral("SKIN"), index}});
-    if (dm.fUserID > 0)
+    if (dm.session.userId > 0)
         dm.ZConnection1->execute(QStringLiteral("Update Readers set skin = :SKIN where id=:ID"),
-                                 {{QStringLiteral("SKIN"), index}, {QStringLiteral("ID"), dm.fUserID}});
+                                 {{QStringLiteral("SKIN"), index}, {QStringLiteral("ID"), dm.session.userId}});
 }
 
 // --- commands ---

@@ -18,27 +18,41 @@
 #include <QTranslator>
 #include <cstdio>
 
-int main(int argc, char* argv[])
-{
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fputs(
-            "Tamlo SQL: Kein Bildschirm gefunden (DISPLAY ist nicht gesetzt). Bitte in einer grafischen "
-            "Sitzung starten oder QT_QPA_PLATFORM=offscreen setzen.\n",
-            stderr);
-        return 1;
-    }
+namespace {
 
-    // 1. the application
-    TamloApplication app(argc, argv);
+bool hasDisplay()
+{
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return true;
+    std::fputs("Tamlo SQL: Kein Bildschirm gefunden (DISPLAY ist nicht gesetzt). Bitte in einer grafischen "
+               "Sitzung starten oder QT_QPA_PLATFORM=offscreen setzen.\n",
+               stderr);
+    return false;
+}
+
+// Names, German locale and Qt's own German texts, the real message boxes.
+void setUpApplication(QTranslator& qtGerman)
+{
     QApplication::setApplicationName(QStringLiteral("Tamlo_SQL"));
     QApplication::setOrganizationName(QStringLiteral("Orvik"));
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    QTranslator qtGerman;
     if (qtGerman.load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtGerman);
     Dialogs::setInstance(std::make_unique<QtDialogs>());
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!hasDisplay()) return 1;
+
+    // 1. the application
+    TamloApplication app(argc, argv);
+    QTranslator qtGerman;
+    setUpApplication(qtGerman);
 
     // 2. splash
     auto* splash = new TfrmSplash;

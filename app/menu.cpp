@@ -331,14 +331,14 @@ void TfrmMain::FormActivate()
     // session stays until another user logs in.
     m_skins.reload();
     int index = Commands::storedSkinIndex(m_dm);
-    if (m_chosenSkin >= 0 && m_chosenSkinUser == m_dm.fUserID) index = m_chosenSkin;
+    if (m_chosenSkin >= 0 && m_chosenSkinUser == m_dm.session.userId) index = m_chosenSkin;
     fillSkinCombo(index);
     showSelectSkin();
     setScaleMode(Commands::readScaleMode());
     // The saved position, once per user: restoring it on every activation
     // would pull the window back whenever a dialog closes.
-    if (m_positionUser != m_dm.fUserID) {
-        m_positionUser = m_dm.fUserID;
+    if (m_positionUser != m_dm.session.userId) {
+        m_positionUser = m_dm.session.userId;
         RestoreWindowPos(this, QStringLiteral("Menu"));
     }
     ApplyRights();
@@ -400,7 +400,7 @@ void TfrmMain::selectSkin(int index)
         m_fillingSkins = false;
     }
     m_chosenSkin = index;
-    m_chosenSkinUser = m_dm.fUserID;
+    m_chosenSkinUser = m_dm.session.userId;
     UiSkins::apply(*skin);
 }
 

@@ -126,8 +126,8 @@ private:
     std::function<void()> m_loginDialog;
     bool m_fillingSkins = false;
     int m_chosenSkin = -1;     // picked in this session by the current user
-    int m_chosenSkinUser = -1; // fUserID the pick belongs to
-    int m_positionUser = -1;   // fUserID whose position was restored last
+    int m_chosenSkinUser = -1; // session.userId the pick belongs to
+    int m_positionUser = -1;   // session.userId whose position was restored last
     bool m_shownOnce = false;
     int m_statusGrow = 0;
     int m_scaleMode = 0;

@@ -105,20 +105,18 @@ void DeskWindows::showReader(int readerId)
     showReaders();
 }
 
-bool DeskWindows::createAuthor()
+std::optional<int> DeskWindows::createAuthor()
 {
-    m_dm.fAuthorID = 0;
     m_newAuthor->useThisRecord = 0;
     Dialogs::instance().execModal(m_newAuthor.get());
-    return m_newAuthor->useThisRecord == 1;
+    return m_newAuthor->chosenId();
 }
 
-bool DeskWindows::createPublisher()
+std::optional<int> DeskWindows::createPublisher()
 {
-    m_dm.fPublisherID = 0;
     m_newPublisher->useThisRecord = 0;
     Dialogs::instance().execModal(m_newPublisher.get());
-    return m_newPublisher->useThisRecord == 1;
+    return m_newPublisher->chosenId();
 }
 
 bool DeskWindows::editReader(bool insert)

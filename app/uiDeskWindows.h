@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 class TfrmAuthors;
 class TfrmLend;
@@ -50,8 +51,8 @@ public:
     void showPublishers();
     void showReaders();
     void showReader(int readerId);
-    bool createAuthor();
-    bool createPublisher();
+    std::optional<int> createAuthor();
+    std::optional<int> createPublisher();
     // The readers window for the lending window: a new reader (insert) or the
     // current one of the readers list; true when it was saved.
     bool editReader(bool insert);

@@ -103,10 +103,10 @@ bool runLending(const FigureContext& ctx)
     for (int i = 0; i < ctx.runs; ++i) {
         QElapsedTimer t;
         t.start();
-        Lending::book(conn, QStringLiteral("O"), readerId, bookId, dm.fUserID, dm.fMandant);
+        Lending::book(conn, QStringLiteral("O"), readerId, bookId, dm.session.userId, dm.fMandant);
         bookOut.add(msSince(t));
         t.start();
-        Lending::book(conn, QStringLiteral("I"), 0, bookId, dm.fUserID, dm.fMandant);
+        Lending::book(conn, QStringLiteral("I"), 0, bookId, dm.session.userId, dm.fMandant);
         bookIn.add(msSince(t));
     }
 

@@ -388,8 +388,8 @@ void TfrmMedia::reject()
 
 void TfrmMedia::applyRights()
 {
-    const bool write = m_dm.fSchreibrecht;
-    const bool create = m_dm.fAendernRecht;
+    const bool write = m_dm.session.schreibrecht;
+    const bool create = m_dm.session.aendernRecht;
     binder->setWritable(write);
     // the inventory number comes from the database when INV_AUTO is on
     const bool invAuto = TSettings(m_dm.qrySettings).invAuto();
@@ -421,16 +421,16 @@ void TfrmMedia::setNavigatorButtons()
     for (auto b : {TDBNavigator::nbFirst, TDBNavigator::nbPrior, TDBNavigator::nbNext, TDBNavigator::nbLast,
                    TDBNavigator::nbRefresh})
         DBNavigator1->setButtonEnabled(b, active);
-    DBNavigator1->setButtonEnabled(TDBNavigator::nbInsert, active && m_dm.fAendernRecht);
-    DBNavigator1->setButtonEnabled(TDBNavigator::nbDelete, hasRow && m_dm.fAendernRecht);
-    DBNavigator1->setButtonEnabled(TDBNavigator::nbEdit, hasRow && !editing && m_dm.fAendernRecht);
-    DBNavigator1->setButtonEnabled(TDBNavigator::nbPost, editing && m_dm.fSchreibrecht);
-    DBNavigator1->setButtonEnabled(TDBNavigator::nbCancel, editing && m_dm.fSchreibrecht);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbInsert, active && m_dm.session.aendernRecht);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbDelete, hasRow && m_dm.session.aendernRecht);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbEdit, hasRow && !editing && m_dm.session.aendernRecht);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbPost, editing && m_dm.session.schreibrecht);
+    DBNavigator1->setButtonEnabled(TDBNavigator::nbCancel, editing && m_dm.session.schreibrecht);
 }
 
 void TfrmMedia::setSchoolbookControls()
 {
-    details->setSchoolbookControls(m_dm.fSchreibrecht);
+    details->setSchoolbookControls(m_dm.session.schreibrecht);
 }
 
 bool TfrmMedia::checkSchoolbookFields()
@@ -475,7 +475,7 @@ void TfrmMedia::DataChange()
 
 void TfrmMedia::showLoanButtons(bool hasRow)
 {
-    const bool write = m_dm.fSchreibrecht;
+    const bool write = m_dm.session.schreibrecht;
     const bool lent = hasRow && m_books->value(QStringLiteral("READERID")).toInt() > 0;
     const bool reserved = hasRow && m_books->value(QStringLiteral("RESERVED_READERID")).toInt() > 0;
     details->btnLend->setEnabled(hasRow && !lent && bool(lendBook));

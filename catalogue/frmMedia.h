@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QList>
 #include <functional>
+#include <optional>
 
 class DataBinder;
 class QBoxLayout;
@@ -54,9 +55,9 @@ class RecordInfoPage;
 //                   of the co-author page);
 //   editAuthors, editPublishers  the authors / publishers windows
 //                   ("Autor &ändern" / "Verlag &ändern");
-//   newAuthor, newPublisher  the new-author / new-publisher windows; true =
-//                   dm.fAuthorID / dm.fPublisherID holds the new id, which the
-//                   medium then gets;
+//   newAuthor, newPublisher  the new-author / new-publisher windows: the id
+//                   of the author or publisher created or picked (none when
+//                   cancelled), which the medium then gets;
 //   showReader      shows the readers window on a reader (double click in the
 //                   loan history);
 //   lendBook        lends the medium in the lending window's direct mode;
@@ -89,8 +90,8 @@ public:
     std::function<bool()> pickAuthor;
     std::function<void()> editAuthors;
     std::function<void()> editPublishers;
-    std::function<bool()> newAuthor;
-    std::function<bool()> newPublisher;
+    std::function<std::optional<int>()> newAuthor;
+    std::function<std::optional<int>()> newPublisher;
     std::function<void(int readerId)> showReader;
     std::function<void(int bookId)> lendBook;
     std::function<bool(int bookId, bool showMask)> returnBookHook;
@@ -133,7 +134,7 @@ public:
     void edClassExit();
     void btnInsertImageClick();
     void btnDeleteImageClick();
-    void takeNewReference(const std::function<bool()>& create, int& id, Dataset* list, const QString& field);
+    void takeNewReference(const std::function<std::optional<int>()>& create, Dataset* list, const QString& field);
     void mnNewAuthorClick();
     void mnEditAuthorsClick();
     void mnNewPublisherClick();

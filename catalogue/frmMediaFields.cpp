@@ -29,16 +29,15 @@ void TfrmMedia::edBarcodeExit()
     const Running step(running);
 
     const QString barcode = m_books->text(QStringLiteral("BARCODE"));
-    m_dm.fNewBarcode.clear();
-    m_dm.chkBookDublette(barcode, m_books->value(QStringLiteral("ID")).toInt());
+    const QString newBarcode = m_dm.chkBookDublette(barcode, m_books->value(QStringLiteral("ID")).toInt());
     if (MediaRules::barcodeStartsLookup(barcode, m_books->text(QStringLiteral("ISBN")),
                                         m_books->state() == Dataset::Insert) &&
         internetLookup)
         btnInternetLookupClick();
-    if (!m_dm.fNewBarcode.isEmpty()) {
+    if (!newBarcode.isEmpty()) {
         if (!m_books->isEditing()) m_books->edit();
-        m_books->setValue(QStringLiteral("BARCODE"), m_dm.fNewBarcode);
-        details->edBarcode->setText(m_dm.fNewBarcode);
+        m_books->setValue(QStringLiteral("BARCODE"), newBarcode);
+        details->edBarcode->setText(newBarcode);
         postRecord();
     }
 }
@@ -53,10 +52,10 @@ void TfrmMedia::mnCreateBarcodeClick()
             Dialogs::Icon::Question, Dialogs::Buttons::YesNo) != Dialogs::Button::Yes)
         return;
     if (TSettings(m_dm.qrySettings).bookLabelType() == TSettings::BookDataLabels) {
-        m_dm.CreateBookBarcode();
+        const QString code = m_dm.CreateBookBarcode();
         if (!m_books->isEditing()) m_books->edit();
-        m_books->setValue(QStringLiteral("BARCODE"), m_dm.fNewBarcode);
-        details->edBarcode->setText(m_dm.fNewBarcode);
+        m_books->setValue(QStringLiteral("BARCODE"), code);
+        details->edBarcode->setText(code);
     } else {
         Dialogs::instance().showMessage(QStringLiteral(
             "Ein Barcode kann nur erstellt werden, wenn die Druckoption \"Buchdaten-Labels\" in den "
@@ -222,17 +221,17 @@ void TfrmMedia::btnDeleteImageClick()
 // ---------------------------------------------------------------- authors and publishers
 
 // A new author or publisher from its dialog goes into the medium at once.
-void TfrmMedia::takeNewReference(const std::function<bool()>& create, int& id, Dataset* list,
+void TfrmMedia::takeNewReference(const std::function<std::optional<int>()>& create, Dataset* list,
                                  const QString& field)
 {
     // The medium is saved only with the author or publisher taken: a
     // cancelled dialog leaves a medium being typed as it was, unsaved.
     if (!create || !m_books->hasCurrentRow()) return;
-    id = 0;
-    if (!create() || id <= 0) return;
+    const std::optional<int> id = create();
+    if (!id || *id <= 0) return;
     list->refresh();
     m_books->edit();
-    m_books->setValue(field, id);
+    m_books->setValue(field, *id);
     postRecord();
     binder->reloadLookups();
 }
@@ -247,7 +246,7 @@ void TfrmMedia::editReferences(const std::function<void()>& edit, Dataset* list)
 
 void TfrmMedia::mnNewAuthorClick()
 {
-    takeNewReference(newAuthor, m_dm.fAuthorID, qryAuthorList, QStringLiteral("AUTHORID"));
+    takeNewReference(newAuthor, qryAuthorList, QStringLiteral("AUTHORID"));
 }
 
 void TfrmMedia::mnEditAuthorsClick()
@@ -257,7 +256,7 @@ void TfrmMedia::mnEditAuthorsClick()
 
 void TfrmMedia::mnNewPublisherClick()
 {
-    takeNewReference(newPublisher, m_dm.fPublisherID, qryPublisherList, QStringLiteral("PUBLISHERID"));
+    takeNewReference(newPublisher, qryPublisherList, QStringLiteral("PUBLISHERID"));
 }
 
 void TfrmMedia::mnEditPublishersClick()

@@ -27,7 +27,6 @@ EditWindows::TNewRecordDialog::Setup authorSetup()
         ReferenceSql::authorDuplicatesSql(),
         QStringLiteral("AUTHORS_GEN"),
         ReferenceSql::authorInsertSql(),
-        &Tdmtamlo_sql::fAuthorID,
     };
 }
 

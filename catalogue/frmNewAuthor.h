@@ -5,8 +5,7 @@
 // "frmNewAuthor" (caption "neuer Autor"): creates an author, or picks one of
 // the possible duplicates, for the media window.
 //
-// The caller sets dm.fAuthorID := 0 and shows the dialog modally; when
-// useThisRecord is 1 afterwards, dm.fAuthorID holds the author's ID.
+// The caller shows the dialog modally; chosenId() then holds the author's ID.
 class TfrmNewAuthor : public EditWindows::TNewRecordDialog
 {
     Q_OBJECT

@@ -26,7 +26,6 @@ EditWindows::TNewRecordDialog::Setup publisherSetup()
         ReferenceSql::publisherDuplicatesSql(),
         QStringLiteral("PUBLISHERS_GEN"),
         ReferenceSql::publisherInsertSql(),
-        &Tdmtamlo_sql::fPublisherID,
     };
 }
 

@@ -5,8 +5,7 @@
 // "frmNewPublisher" (caption "neuer Verlag"): creates a publisher, or picks
 // one of the possible duplicates, for the media window.
 //
-// The caller sets dm.fPublisherID := 0 and shows the dialog modally; when
-// useThisRecord is 1 afterwards, dm.fPublisherID holds the publisher's ID.
+// The caller shows the dialog modally; chosenId() then holds the publisher's ID.
 class TfrmNewPublisher : public EditWindows::TNewRecordDialog
 {
     Q_OBJECT

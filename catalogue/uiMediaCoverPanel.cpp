@@ -46,7 +46,7 @@ void CoverPanel::showPicture(const QImage& image)
 
 void CoverPanel::showCover()
 {
-    const bool write = m_dm.fSchreibrecht;
+    const bool write = m_dm.session.schreibrecht;
     const bool hasRow = m_books->hasCurrentRow();
     const int id = hasRow ? m_books->value(QStringLiteral("ID")).toInt() : -1;
     const QVariant imageId = hasRow ? m_books->value(QStringLiteral("IMAGEID")) : QVariant();

@@ -157,11 +157,11 @@ void TNewRecordDialog::btnNewClick()
 {
     try {
         Connection& conn = *m_dm.ZConnection1;
-        int& id = m_dm.*m_setup.id;
-        id = int(conn.nextValue(m_setup.generator));
+        const int id = int(conn.nextValue(m_setup.generator));
         conn.execute(m_setup.insertSql, {{QStringLiteral("ID"), id},
                                          {m_setup.first.param, typed(edFirst->text())},
                                          {m_setup.second.param, typed(edSecond->text())}});
+        m_chosenId = id;
     } catch (...) {
         reportError(this);
         return;
@@ -174,7 +174,7 @@ void TNewRecordDialog::btnUseClick()
 {
     // Without a listed record there is nothing to use.
     if (!qryDubletten->hasCurrentRow()) return;
-    m_dm.*m_setup.id = qryDubletten->value(QStringLiteral("ID")).toInt();
+    m_chosenId = qryDubletten->value(QStringLiteral("ID")).toInt();
     useThisRecord = 1;
     accept();
 }

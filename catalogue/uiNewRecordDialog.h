@@ -3,6 +3,7 @@
 #include "platform/DatasetModel.h"
 
 #include <QDialog>
+#include <optional>
 
 class Dataset;
 class QGroupBox;
@@ -16,9 +17,8 @@ namespace EditWindows {
 // The new-author and new-publisher dialogs: two fields, the possible
 // duplicates below them, create-and-use, use-from-list and cancel.
 //
-// The caller sets the dialog's id field of the data module to 0 and shows the
-// dialog modally; when useThisRecord is 1 afterwards, the id field holds the
-// created or picked record's ID.
+// The caller shows the dialog modally; chosenId() then holds the created or
+// picked record's ID (none when the dialog was cancelled).
 class TNewRecordDialog : public QDialog
 {
     Q_OBJECT
@@ -48,11 +48,12 @@ public:
         QString generator;
         // :ID and both fields by their names.
         QString insertSql;
-        int Tdmtamlo_sql::*id;
     };
 
     // 1 = a record was created or picked, 0 = cancelled.
     int useThisRecord = 0;
+    // The record created or picked; none unless useThisRecord is 1.
+    std::optional<int> chosenId() const { return useThisRecord == 1 ? std::optional<int>(m_chosenId) : std::nullopt; }
 
     // The possible duplicates (open after a listed field was left).
     Dataset* duplicates() const { return qryDubletten; }
@@ -86,6 +87,8 @@ private:
     void loadDuplicates();
 
     Setup m_setup;
+
+    int m_chosenId = 0;
 };
 
 } // namespace EditWindows

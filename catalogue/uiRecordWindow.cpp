@@ -204,14 +204,14 @@ void TRecordWindow::FormActivate()
 
 void TRecordWindow::applyRights()
 {
-    const bool write = m_dm.fSchreibrecht;
+    const bool write = m_dm.session.schreibrecht;
     binder->setWritable(write);
     dsTable->setEditable(write);
     DBGrid1->setEditTriggers(write ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                          QAbstractItemView::AnyKeyPressed
                                    : QAbstractItemView::NoEditTriggers);
     m_navWrite = write;
-    m_navChange = m_dm.fAendernRecht;
+    m_navChange = m_dm.session.aendernRecht;
     updateNavigator();
     btnSave->setEnabled(write);
 }

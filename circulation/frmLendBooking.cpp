@@ -402,7 +402,7 @@ bool TfrmLend::bookLoan(bool& returned)
     Lending::Booking b;
     {
         const BookingNotice notice(edSearchBook->parentWidget());
-        b = Lending::book(*m_dm.ZConnection1, QStringLiteral("O"), fReaderID, bookId, m_dm.fUserID,
+        b = Lending::book(*m_dm.ZConnection1, QStringLiteral("O"), fReaderID, bookId, m_dm.session.userId,
                           m_dm.fMandant, otherMedium ? Lending::kAnyState : shownReader);
     }
     if (b.outdated) {
@@ -472,7 +472,7 @@ bool TfrmLend::bookReturn(bool* outdated)
         else
             notice.reset();
     };
-    const Loans::Return r = Loans::returnMedium(*m_dm.ZConnection1, medium.id, medium.readerId, m_dm.fUserID,
+    const Loans::Return r = Loans::returnMedium(*m_dm.ZConnection1, medium.id, medium.readerId, m_dm.session.userId,
                                                 m_dm.fMandant, busy);
     const Lending::Booking& b = r.booking;
     switch (r.outcome) {

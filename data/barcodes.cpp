@@ -34,7 +34,7 @@ QString Tdmtamlo_sql::BerechnePruefziffer(const QString& Code)
     return Code.trimmed() + QString::number(check);
 }
 
-void Tdmtamlo_sql::CreateBookBarcode()
+QString Tdmtamlo_sql::CreateBookBarcode()
 {
     const qint64 value =
         ZConnection1->scalar(QStringLiteral("SELECT NEXT VALUE FOR BARCODE_GEN FROM RDB$DATABASE"))
@@ -47,11 +47,10 @@ void Tdmtamlo_sql::CreateBookBarcode()
                 "von 99999 erreicht.")
                 .arg(value));
     // Beyond 99999 the body gets six digits and the code 14 characters.
-    fNewBarcode =
-        BerechnePruefziffer(QStringLiteral("2000001") + QStringLiteral("%1").arg(value, 5, 10, QChar('0')));
+    return BerechnePruefziffer(QStringLiteral("2000001") + QStringLiteral("%1").arg(value, 5, 10, QChar('0')));
 }
 
-void Tdmtamlo_sql::CreateBarcode()
+QString Tdmtamlo_sql::CreateBarcode()
 {
     QString base;
     try {
@@ -79,8 +78,7 @@ void Tdmtamlo_sql::CreateBarcode()
             "Tamlo-Standard-Codes verwenden, prüfen Sie ihre Daten. Es wurde dann mindesten ein ungültiger "
             "Code "
             "eingetippt."));
-        fNewBarcode = QStringLiteral("### ERROR ###");
-        return;
+        return {};
     }
     // Short numeric codes (own numbering of a library) do not set the range.
     if (base.size() < 12) base = kReaderBase;
@@ -88,5 +86,5 @@ void Tdmtamlo_sql::CreateBarcode()
     const QString code = BerechnePruefziffer(body);
     if (!qryReaders->isEditing()) qryReaders->edit();
     qryReaders->setValue(QStringLiteral("BARCODE"), code);
-    fNewBarcode = code;
+    return code;
 }

@@ -121,7 +121,7 @@ void Tdmtamlo_sql::DataModuleCreate()
     fMandant = 1;
     ErrorLog::setActiveMaskProvider(&activeMask);
     OpenDB();
-    fLeserecht = fSchreibrecht = fAusleihrecht = fAendernRecht = fAdminRecht = fSuperAdminRecht = true;
+    session.leserecht = session.schreibrecht = session.ausleihrecht = session.aendernRecht = session.adminRecht = session.superAdminRecht = true;
 }
 
 ConnectParams Tdmtamlo_sql::connectParamsFor(const TDBServerData& data, const QString& user, const QString& password)

@@ -26,6 +26,20 @@ struct TDBServerData
     bool useICS = true;
 };
 
+// The logged-in user and the rights of the user's group; every right is on
+// until a login sets them (a database without user management).
+struct Session
+{
+    int userId = 0;
+    QString userName;
+    bool leserecht = true;       // read
+    bool schreibrecht = true;    // write
+    bool ausleihrecht = true;    // lend
+    bool aendernRecht = true;    // change
+    bool adminRecht = true;      // administer
+    bool superAdminRecht = true; // administer the administrators
+};
+
 // The data module: owns the one database connection, the shared datasets and
 // the run-time state (who is logged in, which rights, which profile). Lives
 // from the start of the process to its end; windows reach the database
@@ -50,10 +64,8 @@ public:
     bool fForceTermination = false;
     int fLanguage = 1031;
     int fMandant = 1;
-    int fUserID = 0;
-    QString fUsername;
-    bool fLeserecht = true, fSchreibrecht = true, fAusleihrecht = true, fAendernRecht = true,
-         fAdminRecht = true, fSuperAdminRecht = true;
+    // Who is logged in (getUserRights sets it).
+    Session session;
     QString fDBProfile;
     QString fServertype;
     QString fHostname, fDBName, fServerOS;
@@ -65,8 +77,6 @@ public:
     double fMinDBVersion = 0;
     double fScaleFactor = 1.25;
     QString fActiveMask;
-    QString fNewBarcode;
-    int fAuthorID = 0, fPublisherID = 0;
     QString fSortOrderBooks, fSortOrderReaders, fSortOrderDirectionBooks, fSortOrderDirectionReaders;
     QDateTime fReportFileDate, fReportUpdateDate;
     QString fBackupDir;
@@ -134,7 +144,9 @@ public:
     int GetTypeByName(const QString& strName);
     QString FindOrInsertAuthor(const QString& SQLWhere, const QString& SQLFields, const QString& SQLValues);
     QString FindOrInsertPublisher(const QString& SQLWhere, const QString& SQLFields, const QString& SQLValues);
-    void chkBookDublette(const QString& strBarcode, int iBookID);
+    // A barcode used by other media: a new one (returned) with book-data
+    // labels, else a message and an empty result.
+    QString chkBookDublette(const QString& strBarcode, int iBookID);
     bool File_To_Blob(const QString& Filename, Dataset* dataset, const QString& BlobFeld);
     bool Blob_To_File(const QString& Filename, Dataset* dataset, const QString& BlobFeld);
     // Windows register these; the data module never includes a window header.
@@ -150,8 +162,11 @@ public:
 
     // --- barcodes (barcodes.cpp) ---
     static QString BerechnePruefziffer(const QString& Code);
-    void CreateBookBarcode();
-    void CreateBarcode();
+    // The next media barcode (BARCODE_GEN).
+    QString CreateBookBarcode();
+    // The next reader barcode, written into the readers row; empty (after a
+    // message) when existing codes are not all digits.
+    QString CreateBarcode();
 
     // --- users and rights (login.cpp) ---
     bool getUserRights(const QString& AUserName, const QString& APassword, bool ValidatePW, const QString& aGroup);

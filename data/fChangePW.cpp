@@ -89,7 +89,7 @@ void TfrmChangePW::btnOKClick()
         return;
     }
     const QString current = edOldPassword->text();
-    if (countCurrentPassword(m_dm, m_dm.fUsername, current) != 1) {
+    if (countCurrentPassword(m_dm, m_dm.session.userName, current) != 1) {
         dlg.warning(QStringLiteral("Das aktuelle Passwort wurde nicht korrekt eingegeben."));
         ++fFailures;
         return;
@@ -101,7 +101,7 @@ void TfrmChangePW::btnOKClick()
     // Told as changed only when the database took the new digest.
     bool changed = false;
     try {
-        changed = changePassword(m_dm, m_dm.fUsername, current, edNewPassword->text());
+        changed = changePassword(m_dm, m_dm.session.userName, current, edNewPassword->text());
     } catch (const DbError& e) {
         dlg.error(QStringLiteral("Das Passwort wurde nicht geändert. Die Datenbank hat die Änderung "
                                  "abgelehnt:\n\r") +

@@ -45,13 +45,13 @@ QString passwordDigest(const QString& password)
 
 void grantAllRights(Tdmtamlo_sql& dm)
 {
-    dm.fLeserecht = dm.fSchreibrecht = dm.fAusleihrecht = dm.fAendernRecht = dm.fAdminRecht =
-        dm.fSuperAdminRecht = true;
+    dm.session.leserecht = dm.session.schreibrecht = dm.session.ausleihrecht = dm.session.aendernRecht = dm.session.adminRecht =
+        dm.session.superAdminRecht = true;
 }
 
 bool isLoggedInByName(const Tdmtamlo_sql& dm)
 {
-    return !dm.fUsername.isEmpty() && dm.fUserID > 0;
+    return !dm.session.userName.isEmpty() && dm.session.userId > 0;
 }
 
 bool Tdmtamlo_sql::getUserRights(const QString& AUserName, const QString& APassword, bool ValidatePW,
@@ -83,14 +83,14 @@ bool Tdmtamlo_sql::getUserRights(const QString& AUserName, const QString& APassw
         auto right = [&rows](const char* column) {
             return rows.value(0, QLatin1String(column)).toInt() == 1;
         };
-        fLeserecht = right("r_read");
-        fSchreibrecht = right("r_write");
-        fAusleihrecht = right("r_rental");
-        fAdminRecht = right("r_admin");
-        fSuperAdminRecht = right("r_Superadmin");
-        fAendernRecht = right("r_edit");
-        fUsername = rows.value(0, QStringLiteral("username")).toString().toUpper();
-        fUserID = rows.value(0, QStringLiteral("readerid")).toInt();
+        session.leserecht = right("r_read");
+        session.schreibrecht = right("r_write");
+        session.ausleihrecht = right("r_rental");
+        session.adminRecht = right("r_admin");
+        session.superAdminRecht = right("r_Superadmin");
+        session.aendernRecht = right("r_edit");
+        session.userName = rows.value(0, QStringLiteral("username")).toString().toUpper();
+        session.userId = rows.value(0, QStringLiteral("readerid")).toInt();
         return true;
     }
     const int admins =
@@ -135,10 +135,10 @@ bool CheckWindowsLogin(Tdmtamlo_sql& dm, OsAccount& account)
             : db.select(QStringLiteral("select * from readers where upper(username)=") + kUserNameParam,
                         {{QStringLiteral("USERNAME"), upperName(user)}});
     if (readers.isEmpty()) {
-        dm.fUsername = defaultUserName();
-        dm.fUserID = 0;
+        dm.session.userName = defaultUserName();
+        dm.session.userId = 0;
     } else {
-        dm.fUsername = user;
+        dm.session.userName = user;
         const int readerId = readers.value(0, QStringLiteral("ID")).toInt();
         const QVariant group = readers.value(0, QStringLiteral("USERGROUP"));
         const QString groupName = db.scalar(QStringLiteral("Select groupname from groups where id = :ID"),
@@ -147,10 +147,10 @@ bool CheckWindowsLogin(Tdmtamlo_sql& dm, OsAccount& account)
         dm.getUserRights(QString(), QString(), false, groupName);
         // The reader keeps the login name (the rights query names a group
         // user), so that the password change finds the reader.
-        dm.fUsername = readers.value(0, QStringLiteral("USERNAME")).toString().toUpper();
-        dm.fUserID = readerId;
+        dm.session.userName = readers.value(0, QStringLiteral("USERNAME")).toString().toUpper();
+        dm.session.userId = readerId;
     }
-    if (dm.fUserID != 0) return false;
+    if (dm.session.userId != 0) return false;
 
     bool readable = false;
     const QString groupList = account.groupNames(&readable);
@@ -226,7 +226,7 @@ void checkLogin(Tdmtamlo_sql& dm, OsAccount& account, const LoginHooks& hooks)
     }
     // The default user of an unrecognised workstation has not logged in: it
     // must not keep the rights everybody has before the login.
-    if (dm.fUsername.isEmpty() || dm.fUsername == defaultUserName()) {
+    if (dm.session.userName.isEmpty() || dm.session.userName == defaultUserName()) {
         call(hooks.showLoginDialog);
         call(hooks.activate);
     }

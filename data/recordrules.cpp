@@ -41,8 +41,8 @@ void AfterInsert(Tdmtamlo_sql& dm, Dataset& ds, Kind kind)
     const QDateTime now = Clock::now();
     setIfEmpty(ds, QStringLiteral("CREATEDATE"), now);
     setIfEmpty(ds, QStringLiteral("UPDATEDATE"), now);
-    setIfEmpty(ds, QStringLiteral("CREATEUSER"), dm.fUserID);
-    setIfEmpty(ds, QStringLiteral("UPDATEUSER"), dm.fUserID);
+    setIfEmpty(ds, QStringLiteral("CREATEUSER"), dm.session.userId);
+    setIfEmpty(ds, QStringLiteral("UPDATEUSER"), dm.session.userId);
     if (ds.hasField(QStringLiteral("MANDANT"))) ds.setValue(QStringLiteral("MANDANT"), dm.fMandant);
 
     if (kind == Kind::Readers) {
@@ -79,7 +79,7 @@ void checkMinimumContent(Dataset& ds, const QStringList& anyOf)
 void stampUpdate(Tdmtamlo_sql& dm, Dataset& ds)
 {
     ds.setValue(QStringLiteral("UPDATEDATE"), Clock::now());
-    ds.setValue(QStringLiteral("UPDATEUSER"), dm.fUserID);
+    ds.setValue(QStringLiteral("UPDATEUSER"), dm.session.userId);
 }
 
 void qryAuthorsBeforePost(Tdmtamlo_sql& dm, Dataset& ds)
@@ -285,7 +285,6 @@ QString Tdmtamlo_sql::FindOrInsertAuthor(const QString& SQLWhere, const QString&
 {
     const QString id =
         findOrInsert(*ZConnection1, QStringLiteral("P_FINDORINSERTAUTHOR"), SQLWhere, SQLFields, SQLValues);
-    fAuthorID = id.toInt();
     return id;
 }
 
@@ -294,13 +293,12 @@ QString Tdmtamlo_sql::FindOrInsertPublisher(const QString& SQLWhere, const QStri
 {
     const QString id = findOrInsert(*ZConnection1, QStringLiteral("P_FINDORINSERTPUBLISHER"), SQLWhere,
                                     SQLFields, SQLValues);
-    fPublisherID = id.toInt();
     return id;
 }
 
 // ---------------------------------------------------------------- duplicate barcodes
 
-void Tdmtamlo_sql::chkBookDublette(const QString& strBarcode, int iBookID)
+QString Tdmtamlo_sql::chkBookDublette(const QString& strBarcode, int iBookID)
 {
     const int count =
         ZConnection1
@@ -309,14 +307,13 @@ void Tdmtamlo_sql::chkBookDublette(const QString& strBarcode, int iBookID)
                                "and barcode != '' and barcode = cast(:CODE as varchar(8000)) AND ID != :ID"),
                 {{QStringLiteral("CODE"), strBarcode}, {QStringLiteral("ID"), iBookID}})
             .toInt();
-    if (count == 0) return;
+    if (count == 0) return {};
     const QString labelType =
         ZConnection1->scalar(QStringLiteral("Select BookLabel_type from Settings")).toString().trimmed();
-    if (labelType == QLatin1String("1"))
-        CreateBookBarcode(); // book-data labels: the caller takes the new code from fNewBarcode
-    else
-        Dialogs::instance().showMessage(
-            QStringLiteral("Dieser Barcode ist bereits in %1 anderen Medien verwendet.").arg(count));
+    if (labelType == QLatin1String("1")) return CreateBookBarcode(); // book-data labels: a new code
+    Dialogs::instance().showMessage(
+        QStringLiteral("Dieser Barcode ist bereits in %1 anderen Medien verwendet.").arg(count));
+    return {};
 }
 
 // ---------------------------------------------------------------- blobs and files

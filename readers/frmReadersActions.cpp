@@ -198,8 +198,8 @@ void TfrmReaders::setSingleRecordMode(bool single)
 
 void TfrmReaders::applyRights()
 {
-    const bool write = m_dm.fSchreibrecht;
-    const bool change = m_dm.fAendernRecht;
+    const bool write = m_dm.session.schreibrecht;
+    const bool change = m_dm.session.aendernRecht;
     const bool hasRow = currentReaderId().isValid() || m_dm.qryReaders->state() == Dataset::Insert;
 
     m_binder->setWritable(write);
@@ -224,9 +224,9 @@ void TfrmReaders::applyRights()
     btnSaveAndNew->setEnabled(nav && change);
 
     // Groups only for administrators; the login of others as well, one's own always.
-    tsUser->cbUserGroup->setEnabled(m_dm.fAdminRecht);
-    setBold(tsUser->cbUserGroup, !m_dm.fAdminRecht);
-    const bool login = ReaderRecords::mayEditLogin(currentReaderId(), m_dm.fUserID, m_dm.fAdminRecht);
+    tsUser->cbUserGroup->setEnabled(m_dm.session.adminRecht);
+    setBold(tsUser->cbUserGroup, !m_dm.session.adminRecht);
+    const bool login = ReaderRecords::mayEditLogin(currentReaderId(), m_dm.session.userId, m_dm.session.adminRecht);
     for (QLineEdit* e : {tsUser->edUsername, tsUser->edPassword}) {
         e->setEnabled(login);
         setBold(e, !login);
@@ -625,7 +625,7 @@ void TfrmReaders::cbUserGroupChange()
     Dataset* ds = m_dm.qryReaders;
     if (!ds->hasCurrentRow()) return;
     const int chosen = ds->value(QStringLiteral("USERGROUP")).toInt();
-    if (ReaderRecords::isSuperAdminGroupName(tsUser->cbUserGroup->currentText()) && !m_dm.fSuperAdminRecht) {
+    if (ReaderRecords::isSuperAdminGroupName(tsUser->cbUserGroup->currentText()) && !m_dm.session.superAdminRecht) {
         try {
             if (!ds->isEditing()) ds->edit();
             ds->setValue(QStringLiteral("USERGROUP"), oldUserGroup > 0 ? QVariant(oldUserGroup) : QVariant());
@@ -641,7 +641,7 @@ void TfrmReaders::cbUserGroupChange()
 void TfrmReaders::feeStep(int cents)
 {
     Dataset* ds = m_dm.qryReaders;
-    if (!m_dm.fSchreibrecht || !ds->hasCurrentRow()) return;
+    if (!m_dm.session.schreibrecht || !ds->hasCurrentRow()) return;
     bool ok = false;
     const QVariant typed = DataBinder::parseMoney(tsDetails->edFee->text(), &ok);
     if (!ok) {

@@ -95,7 +95,7 @@ bool RestoreWindowPos(const QString& Name, QRect& geometry, int& ActivePage, con
     if (!dmtamlo_sql || !dmtamlo_sql->ZConnection1) return false;
     std::optional<WindowPos> saved;
     try {
-        saved = readWindowPos(*dmtamlo_sql->ZConnection1, Name, dmtamlo_sql->fUserID);
+        saved = readWindowPos(*dmtamlo_sql->ZConnection1, Name, dmtamlo_sql->session.userId);
     } catch (const DbError&) {
         // The window opens as designed.
         return false;
@@ -109,6 +109,6 @@ bool RestoreWindowPos(const QString& Name, QRect& geometry, int& ActivePage, con
 void SaveWindowPos(const QString& Name, int Left, int Top, int ActivePage, int Height, int Width)
 {
     if (!dmtamlo_sql || !dmtamlo_sql->ZConnection1) return;
-    writeWindowPos(*dmtamlo_sql->ZConnection1, Name, dmtamlo_sql->fUserID,
+    writeWindowPos(*dmtamlo_sql->ZConnection1, Name, dmtamlo_sql->session.userId,
                    WindowPos{Left, Top, Width, Height, ActivePage});
 }

@@ -42,7 +42,7 @@ std::optional<WindowPos> readWindowPos(Connection& conn, const QString& Name, in
 // database's message; a failing insert is ignored.
 void writeWindowPos(Connection& conn, const QString& Name, int userId, const WindowPos& pos);
 
-// --- through the data module (its connection and fUserID) ---
+// --- through the data module (its connection and session.userId) ---
 
 // Reads the saved layout of Name and places it on the work areas; false (and
 // nothing changed) when there is none or the database cannot be read.

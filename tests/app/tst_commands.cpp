@@ -259,7 +259,7 @@ private Q_SLOTS:
         lib.setSettings({{"SKIN", 3}});
         const int user = lib.reader();
         lib.update(QStringLiteral("readers"), user, {{"SKIN", readerSkin}});
-        m.dm.fUserID = loggedIn ? user : 0;
+        m.dm.session.userId = loggedIn ? user : 0;
         QCOMPARE(Commands::storedSkinIndex(m.dm), index);
     }
 
@@ -277,7 +277,7 @@ private Q_SLOTS:
         Library lib(m.conn());
         const int user = lib.reader();
         const int other = lib.reader();
-        m.dm.fUserID = loggedIn ? user : 0;
+        m.dm.session.userId = loggedIn ? user : 0;
         Commands::SaveSkin(m.dm, 5);
         QCOMPARE(m.conn().scalar("select skin from settings where mandant=1").toInt(), 5);
         const QVariant own = m.conn().scalar("select skin from readers where id=:ID", {{"ID", user}});

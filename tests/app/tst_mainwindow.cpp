@@ -127,12 +127,12 @@ private Q_SLOTS:
         QVERIFY(s.open([&](Library& lib) { lib.setSettings({{"READPROMOTION", readPromotion}}); }));
         for (const QString& name : allEntries())
             s.window->setCommand(name, [] {});
-        s.dm.fSchreibrecht = !withheld.contains('w');
-        s.dm.fAusleihrecht = !withheld.contains('l');
-        s.dm.fAdminRecht = !withheld.contains('a');
-        s.dm.fSuperAdminRecht = !withheld.contains('s');
-        s.dm.fAendernRecht = false; // governs no entry of this window
-        s.dm.fLeserecht = false;
+        s.dm.session.schreibrecht = !withheld.contains('w');
+        s.dm.session.ausleihrecht = !withheld.contains('l');
+        s.dm.session.adminRecht = !withheld.contains('a');
+        s.dm.session.superAdminRecht = !withheld.contains('s');
+        s.dm.session.aendernRecht = false; // governs no entry of this window
+        s.dm.session.leserecht = false;
 
         s.window->ApplyRights();
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
         int lent = 0;
         s.window->setCommand("Ausleihe", [&lent] { ++lent; });
         QVERIFY(s.window->button("Ausleihe")->isEnabled());
-        s.dm.fAusleihrecht = false;
+        s.dm.session.ausleihrecht = false;
         s.window->ApplyRights();
         QVERIFY(!s.window->button("Ausleihe")->isEnabled());
         QVERIFY(s.window->button("Medien")->isEnabled());
@@ -215,7 +215,7 @@ private Q_SLOTS:
         Session s;
         QVERIFY(s.open());
         OsAccount::setInstance(std::make_unique<FixedOsAccount>());
-        s.dm.fAdminRecht = false;
+        s.dm.session.adminRecht = false;
         s.window->ApplyRights();
         QVERIFY(!s.window->action("&Schuljahreswechsel")->isEnabled());
         s.window->checkLogin(); // a dialog would fail the test: none is queued
@@ -257,7 +257,7 @@ private Q_SLOTS:
 
         s.env.dialogs().queueModal(loginAs("Anna", "geheim"));
         s.window->checkLogin();
-        QCOMPARE(s.dm.fUserID, teacher);
+        QCOMPARE(s.dm.session.userId, teacher);
         QVERIFY(!s.window->action("&Schuljahreswechsel")->isEnabled());
         QVERIFY(!s.window->action("Pro&tokoll / Buch Abgleich")->isEnabled());
         QVERIFY(s.window->action("D&ubletten kennzeichnen")->isEnabled());
@@ -265,7 +265,7 @@ private Q_SLOTS:
 
         s.env.dialogs().queueModal(loginAs("chef", "streng"));
         s.window->action("L&ogin")->trigger();
-        QCOMPARE(s.dm.fUserID, chief);
+        QCOMPARE(s.dm.session.userId, chief);
         QVERIFY(s.window->action("&Schuljahreswechsel")->isEnabled());
         QCOMPARE(s.window->skinIndex(), 4);
         QVERIFY(s.env.dialogs().allAnswersUsed());
@@ -360,7 +360,7 @@ private Q_SLOTS:
             user = lib.reader();
             lib.update(QStringLiteral("readers"), user, {{"SKIN", 4}});
         }));
-        s.dm.fUserID = loggedIn ? user : 0;
+        s.dm.session.userId = loggedIn ? user : 0;
         s.window->FormActivate();
         QComboBox* combo = s.skins();
         QCOMPARE(combo->itemText(0), QStringLiteral("Skins directory..."));
@@ -514,7 +514,7 @@ private Q_SLOTS:
             user = lib.reader();
         }));
         s.writeUserValue("ScaleMode", 150);
-        s.dm.fUserID = user;
+        s.dm.session.userId = user;
         s.window->FormActivate();
         s.skins()->setCurrentIndex(3);
         s.writeUserValue("ScaleMode", "kaputt"); // the window writes its own mode back

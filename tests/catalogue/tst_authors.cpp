@@ -57,7 +57,7 @@ const QList<int> kAllInOrder{7, 2, 1, 6, 4, 5, 3};
 
 struct Library : TestDataModule
 {
-    Library() : TestDataModule(seedLibrary) { dm->fUserID = 3; }
+    Library() : TestDataModule(seedLibrary) { dm->session.userId = 3; }
 };
 
 // A key as the librarian presses it: to whatever has the focus.
@@ -153,7 +153,7 @@ private Q_SLOTS:
     void editThroughTheNavigator()
     {
         Library lib;
-        lib.dm->fUserID = 9;
+        lib.dm->session.userId = 9;
         TfrmAuthors w(*lib.dm);
         QVERIFY(showActive(&w));
         QVERIFY(lib.dm->qryAuthors->locate("ID", 2));
@@ -442,8 +442,8 @@ private Q_SLOTS:
         QFETCH(bool, write);
         QFETCH(bool, edit);
         Library lib;
-        lib.dm->fSchreibrecht = write;
-        lib.dm->fAendernRecht = edit;
+        lib.dm->session.schreibrecht = write;
+        lib.dm->session.aendernRecht = edit;
         TfrmAuthors w(*lib.dm);
         QVERIFY(lib.dm->qryAuthors->locate("ID", 7));
         QVERIFY(showActive(&w));
@@ -557,14 +557,13 @@ private Q_SLOTS:
         QFETCH(QString, firstName);
         Library lib;
         TfrmNewAuthor d(*lib.dm);
-        lib.dm->fAuthorID = 0;
         QVERIFY(showActive(&d));
         typeText(child<QLineEdit>(&d, "edLastname"), lastName);
         typeText(child<QLineEdit>(&d, "edFirstname"), firstName);
         child<QPushButton>(&d, "btnNew")->click();
         QVERIFY(!d.isVisible());
         QCOMPARE(d.useThisRecord, 1);
-        QCOMPARE(lib.dm->fAuthorID, 101); // the generator's next value
+        QCOMPARE(d.chosenId(), std::optional<int>(101)); // the generator's next value
         const ResultSet rows = lib.conn().select("select LASTNAME, FIRSTNAME from authors where ID = 101");
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.value(0, "LASTNAME").toString(), lastName);
@@ -584,7 +583,6 @@ private Q_SLOTS:
         QFETCH(QString, how);
         Library lib;
         TfrmNewAuthor d(*lib.dm);
-        lib.dm->fAuthorID = 0;
         QVERIFY(showActive(&d));
         QTest::keyClicks(child<QLineEdit>(&d, "edLastname"), "e");
         QTest::keyClick(child<QLineEdit>(&d, "edLastname"), Qt::Key_Tab);
@@ -601,7 +599,7 @@ private Q_SLOTS:
         }
         QVERIFY(!d.isVisible());
         QCOMPARE(d.useThisRecord, 1);
-        QCOMPARE(lib.dm->fAuthorID, 3);
+        QCOMPARE(d.chosenId(), std::optional<int>(3));
         QCOMPARE(lib.scalar("select count(*) from authors").toInt(), 7);
     }
 
@@ -609,7 +607,6 @@ private Q_SLOTS:
     {
         Library lib;
         TfrmNewAuthor d(*lib.dm);
-        lib.dm->fAuthorID = 0;
         QVERIFY(showActive(&d));
         // Nothing listed yet: "use from list" has nothing to use.
         child<QPushButton>(&d, "btnUse")->click();
@@ -622,7 +619,7 @@ private Q_SLOTS:
         child<QPushButton>(&d, "btnCancel")->click();
         QVERIFY(!d.isVisible());
         QCOMPARE(d.useThisRecord, 0);
-        QCOMPARE(lib.dm->fAuthorID, 0);
+        QCOMPARE(d.chosenId(), std::nullopt);
         QCOMPARE(lib.scalar("select count(*) from authors").toInt(), 7);
 
         // The next showing starts empty.

@@ -534,22 +534,22 @@ private Q_SLOTS:
             db.execute("insert into books (ID, TITLE, MEDIATYPE) values (1, 'Ohne Autor', 1)");
         });
         TfrmMedia& w = c.create();
-        w.newAuthor = [&c] {
-            c.dm().fAuthorID = int(c.t.conn().nextValue("AUTHORS_GEN"));
+        int author = 0;
+        w.newAuthor = [&c, &author] {
+            author = int(c.t.conn().nextValue("AUTHORS_GEN"));
             c.t.conn().execute(
                 "insert into authors (ID, LASTNAME, FIRSTNAME) values (:ID, 'Preußler', 'Otfried')",
-                {{"ID", c.dm().fAuthorID}});
-            return true;
+                {{"ID", author}});
+            return std::optional<int>(author);
         };
         bool cancelled = false;
         w.newPublisher = [&cancelled] {
             cancelled = true;
-            return false;
+            return std::optional<int>();
         };
         c.open();
         c.books()->locate("ID", 1);
         c.get<QAction>("mnNewAuthor")->trigger();
-        const int author = c.dm().fAuthorID;
         QVERIFY(author > 0);
         QCOMPARE(c.scalar("select AUTHORID from books where ID = 1").toInt(), author);
         QCOMPARE(c.get<QComboBox>("cbAuthor")->currentText(), QStringLiteral("Preußler,Otfried"));
@@ -587,17 +587,17 @@ private Q_SLOTS:
         Catalogue c(seedShelf);
         TfrmMedia& w = c.create();
         int created = 0;
-        auto create = [&c, &created, taken, column]() {
-            if (!taken) return false;
+        auto create = [&c, &created, taken, column]() -> std::optional<int> {
+            if (!taken) return std::nullopt;
             if (column == QLatin1String("AUTHORID")) {
-                created = c.dm().fAuthorID = 50;
+                created = 50;
                 c.t.conn().execute(
                     "insert into authors (ID, LASTNAME, FIRSTNAME) values (50, 'Maar', 'Paul')");
             } else {
-                created = c.dm().fPublisherID = 50;
+                created = 50;
                 c.t.conn().execute("insert into publishers (ID, NAME) values (50, 'Beltz')");
             }
-            return true;
+            return created;
         };
         w.newAuthor = create;
         w.newPublisher = create;

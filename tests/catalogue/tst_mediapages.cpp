@@ -120,8 +120,8 @@ private Q_SLOTS:
         QFETCH(bool, write);
         QFETCH(bool, create);
         Catalogue c(seedShelf);
-        c.dm().fSchreibrecht = write;
-        c.dm().fAendernRecht = create;
+        c.dm().session.schreibrecht = write;
+        c.dm().session.aendernRecht = create;
         TfrmMedia& w = c.open();
         for (const char* name : {"edTitle", "edBarcode", "edPrice", "edPublishingDate"}) {
             QCOMPARE(c.get<QLineEdit>(name)->isEnabled(), write);

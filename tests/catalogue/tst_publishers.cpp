@@ -56,7 +56,7 @@ void seedLibrary(Connection& c)
 
 struct Library : TestDataModule
 {
-    Library() : TestDataModule(seedLibrary) { dm->fUserID = 3; }
+    Library() : TestDataModule(seedLibrary) { dm->session.userId = 3; }
 };
 
 } // namespace
@@ -213,7 +213,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, write);
         Library lib;
-        lib.dm->fSchreibrecht = write;
+        lib.dm->session.schreibrecht = write;
         TfrmPublishers w(*lib.dm);
         QVERIFY(showActive(&w));
         for (const char* name :
@@ -277,14 +277,13 @@ private Q_SLOTS:
     {
         Library lib;
         TfrmNewPublisher d(*lib.dm);
-        lib.dm->fPublisherID = 0;
         QVERIFY(showActive(&d));
         QTest::keyClicks(child<QLineEdit>(&d, "edName"), "Verlag 'Freies Geistesleben'");
         typeText(child<QLineEdit>(&d, "edCity"), QStringLiteral("Göttingen"));
         child<QPushButton>(&d, "btnNew")->click();
         QVERIFY(!d.isVisible());
         QCOMPARE(d.useThisRecord, 1);
-        QCOMPARE(lib.dm->fPublisherID, 101);
+        QCOMPARE(d.chosenId(), std::optional<int>(101));
         const ResultSet rows = lib.conn().select("select NAME, CITY from publishers where ID = 101");
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.value(0, "NAME").toString(), QStringLiteral("Verlag 'Freies Geistesleben'"));
@@ -295,7 +294,6 @@ private Q_SLOTS:
     {
         Library lib;
         TfrmNewPublisher d(*lib.dm);
-        lib.dm->fPublisherID = 0;
         QVERIFY(showActive(&d));
         QCOMPARE(child<QPushButton>(&d, "btnUse")->text(), QStringLiteral("Verlagaus Liste verwenden"));
         QTest::keyClicks(child<QLineEdit>(&d, "edName"), "thiene");
@@ -303,9 +301,8 @@ private Q_SLOTS:
         doubleClickRow(child<QTableView>(&d, "DBGrid1"), 0);
         QVERIFY(!d.isVisible());
         QCOMPARE(d.useThisRecord, 1);
-        QCOMPARE(lib.dm->fPublisherID, 3);
+        QCOMPARE(d.chosenId(), std::optional<int>(3));
 
-        lib.dm->fPublisherID = 0;
         QVERIFY(showActive(&d));
         QVERIFY(child<QLineEdit>(&d, "edName")->text().isEmpty());
         QVERIFY(!d.duplicates()->isActive());
@@ -313,7 +310,7 @@ private Q_SLOTS:
         QTest::keyClicks(child<QLineEdit>(&d, "edName"), "carl");
         child<QPushButton>(&d, "btnCancel")->click();
         QCOMPARE(d.useThisRecord, 0);
-        QCOMPARE(lib.dm->fPublisherID, 0);
+        QCOMPARE(d.chosenId(), std::nullopt);
         QCOMPARE(lib.scalar("select count(*) from publishers").toInt(), 5);
     }
 };

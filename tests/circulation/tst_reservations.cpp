@@ -366,7 +366,7 @@ private Q_SLOTS:
         const QDate before = Clock::today().addDays(-20);
         reserve(t, kBernd, before, Clock::today().addDays(-6), before);
         t.conn().execute("update books set UPDATEDATE = null, UPDATEUSER = null where id = 10");
-        t.dm->fUserID = 42;
+        t.dm->session.userId = 42;
 
         TfrmMedia w(*t.dm);
         w.reserveBook = [&] { return Reservation::askReader(*t.dm, &w); };

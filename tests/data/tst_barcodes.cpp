@@ -134,8 +134,7 @@ private Q_SLOTS:
         f.db.conn().setGenerator(QStringLiteral("BARCODE_GEN"), counter);
         f.open();
         QVERIFY(!f.dm->fTermination);
-        f.dm->CreateBookBarcode();
-        QCOMPARE(f.dm->fNewBarcode, expected);
+        QCOMPARE(f.dm->CreateBookBarcode(), expected);
         QCOMPARE(f.env.dialogs().messages(), messages);
         QCOMPARE(f.dm->ZConnection1->generatorValue(QStringLiteral("BARCODE_GEN")), qint64(counter) + 1);
     }
@@ -178,8 +177,7 @@ private Q_SLOTS:
         Dataset& readers = *f.dm->qryReaders;
         QVERIFY(readers.locate(QStringLiteral("LASTNAME"), QStringLiteral("Neu")));
 
-        f.dm->CreateBarcode();
-        QCOMPARE(f.dm->fNewBarcode, expected);
+        QCOMPARE(f.dm->CreateBarcode(), expected);
         QCOMPARE(readers.state(), Dataset::Edit);
         QCOMPARE(readers.text(QStringLiteral("BARCODE")), expected);
         QVERIFY2(f.env.dialogs().messages().isEmpty(), qPrintable(f.env.dialogs().messages().join('|')));
@@ -221,9 +219,9 @@ private Q_SLOTS:
         Dataset& readers = *f.dm->qryReaders;
         QVERIFY(readers.locate(QStringLiteral("LASTNAME"), QStringLiteral("Neu")));
 
-        f.dm->CreateBarcode();
+        const QString made = f.dm->CreateBarcode();
         QCOMPARE(f.env.dialogs().messages(), QStringList{notOnlyDigitsMessage()});
-        QCOMPARE(f.dm->fNewBarcode, QStringLiteral("### ERROR ###"));
+        QCOMPARE(made, QString());
         QCOMPARE(readers.state(), Dataset::Browse);
         QCOMPARE(readers.text(QStringLiteral("BARCODE")), QStringLiteral("2000002000013"));
     }

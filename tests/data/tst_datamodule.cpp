@@ -54,7 +54,7 @@ private Q_SLOTS:
         QCOMPARE(dm.fCountryCode, QStringLiteral("DE"));
         QCOMPARE(dm.fCollation, QStringLiteral("COLLATE UNICODE_CI_AI"));
         QCOMPARE(dm.fReservationDays, 7);
-        QVERIFY(dm.fAdminRecht && dm.fSuperAdminRecht && dm.fLeserecht);
+        QVERIFY(dm.session.adminRecht && dm.session.superAdminRecht && dm.session.leserecht);
         QCOMPARE(dm.fMandant, 1);
         QCOMPARE(dm.fLanguage, 1031);
         QVERIFY(dm.fMinDBVersion > 0); // VersInfo.txt was read

@@ -179,7 +179,7 @@ QList<int> protocolFilter(TestDataModule& m, const QString& text)
 
 QList<int> loggedIn(TestDataModule& m, bool ok)
 {
-    return ok && m.dm->fUserID > 0 ? QList<int>{m.dm->fUserID} : QList<int>{};
+    return ok && m.dm->session.userId > 0 ? QList<int>{m.dm->session.userId} : QList<int>{};
 }
 
 QList<int> loginName(TestDataModule& m, const QString& text)
@@ -198,7 +198,7 @@ QList<int> accountName(TestDataModule& m, const QString& text)
     FixedOsAccount os;
     os.user = text;
     CheckWindowsLogin(*m.dm, os);
-    return m.dm->fUserID > 0 ? QList<int>{m.dm->fUserID} : QList<int>{};
+    return m.dm->session.userId > 0 ? QList<int>{m.dm->session.userId} : QList<int>{};
 }
 
 QList<int> passwordChange(TestDataModule& m, const QString& text)

@@ -166,9 +166,9 @@ private Q_SLOTS:
         QVERIFY(!form->isVisible());
         QCOMPARE(form->result(), int(QDialog::Accepted));
         QCOMPARE(ended, 0);
-        QCOMPARE(dm->fUsername, username);
+        QCOMPARE(dm->session.userName, username);
         QCOMPARE(checked, password); // the OS account's password, whatever name was typed
-        QCOMPARE(dm->fSuperAdminRecht, osPassword);
+        QCOMPARE(dm->session.superAdminRecht, osPassword);
         QVERIFY(dialogs().messages().isEmpty());
     }
 
@@ -189,7 +189,7 @@ private Q_SLOTS:
         QCOMPARE(dialogs().log().last().text,
                  QStringLiteral("Die maximale Anzahl an Login-Versuchen wurde überschritten"));
         QCOMPARE(dialogs().log().last().icon, Dialogs::Icon::Error);
-        QCOMPARE(dm->fUsername, QString());
+        QCOMPARE(dm->session.userName, QString());
     }
 
     void showingAgainStartsAfresh()
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QTest::mouseClick(child<QPushButton>(form.get(), "btnCancel"), Qt::LeftButton);
         QCOMPARE(ended, 1);
         QVERIFY(!form->isVisible());
-        QCOMPARE(dm->fUsername, QString());
+        QCOMPARE(dm->session.userName, QString());
     }
 
     void injectionDoesNotLogIn()
@@ -230,7 +230,7 @@ private Q_SLOTS:
         QVERIFY(!form->fLoginOK);
         QVERIFY(form->isVisible());
         QCOMPARE(dialogs().messages(), QStringList{kInvalid});
-        QCOMPARE(dm->fUsername, QString());
+        QCOMPARE(dm->session.userName, QString());
     }
 
     void emptyPasswordDoesNotLogIn()
@@ -304,9 +304,9 @@ private Q_SLOTS:
         });
         checkLogin(*dm, os, hooks);
         QCOMPARE(calls, (QStringList{"activate", "applyRights"}));
-        QCOMPARE(dm->fUsername, QStringLiteral("LEHRER1"));
-        QCOMPARE(dm->fUserID, teacherId);
-        QVERIFY(dm->fAusleihrecht && !dm->fSchreibrecht && !dm->fAdminRecht);
+        QCOMPARE(dm->session.userName, QStringLiteral("LEHRER1"));
+        QCOMPARE(dm->session.userId, teacherId);
+        QVERIFY(dm->session.ausleihrecht && !dm->session.schreibrecht && !dm->session.adminRecht);
         QCOMPARE(ended, 0);
     }
 
@@ -424,7 +424,7 @@ private Q_SLOTS:
         if (how == "group") QVERIFY(dm->getUserRights(QString(), QString(), false, "Lehrer"));
         if (how == "default") {
             QVERIFY(!CheckWindowsLogin(*dm, os));
-            QCOMPARE(dm->fUsername, QStringLiteral("default"));
+            QCOMPARE(dm->session.userName, QStringLiteral("default"));
         }
         TfrmChangePW form(*dm);
         form.onEndProgram = [this] { ++ended; };
@@ -441,7 +441,7 @@ private Q_SLOTS:
         dm->ZConnection1->execute("update groups set AD_GROUP = 'irgendeine' where ID = 1");
         os.user = "lehrer1";
         QVERIFY(!CheckWindowsLogin(*dm, os));
-        QCOMPARE(dm->fUserID, teacherId);
+        QCOMPARE(dm->session.userId, teacherId);
         TfrmChangePW form(*dm);
         form.show();
         child<QLineEdit>(&form, "edOldPassword")->setText("lehrerpw");

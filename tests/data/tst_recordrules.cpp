@@ -90,7 +90,7 @@ private Q_SLOTS:
         QFETCH(QString, dataset);
         QFETCH(QVariantMap, defaults);
         Module m;
-        m.dm->fUserID = 3;
+        m.dm->session.userId = 3;
         int mediaHook = 0;
         m.dm->onMediaInserted = [&] { ++mediaHook; };
         Dataset* ds = m.dataset(dataset);
@@ -108,13 +108,13 @@ private Q_SLOTS:
     void newReaderGetsABarcodeAndIsStored()
     {
         Module m;
-        m.dm->fUserID = 3;
+        m.dm->session.userId = 3;
         Dataset* r = m.dm->qryReaders;
         r->insert();
         const QString code = r->text("BARCODE");
         QCOMPARE(code.size(), 13);
         QVERIFY(code.startsWith("2000002"));
-        QCOMPARE(code, m.dm->fNewBarcode);
+        QCOMPARE(code, Tdmtamlo_sql::BerechnePruefziffer(code.left(12))); // with its check digit
         QCOMPARE(r->state(), Dataset::Insert); // still the new row, not an edit of another
         r->setValue("LASTNAME", "Neu");
         QVERIFY(r->post());
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QFETCH(QVariantMap, values);
         QFETCH(bool, saved);
         Module m;
-        m.dm->fUserID = 4;
+        m.dm->session.userId = 4;
         Dataset* ds = m.dataset(dataset);
         const int before = m.scalar("select count(*) from " + table).toInt();
         ds->insert();
@@ -361,7 +361,6 @@ private Q_SLOTS:
 
         const QString first = call(where, fields, values);
         QVERIFY(first.toInt() > 0);
-        QCOMPARE(author ? m.dm->fAuthorID : m.dm->fPublisherID, first.toInt());
         QCOMPARE(call(where, fields, values), first); // found, not inserted again
         QCOMPARE(m.scalar("select count(*) from " + kind).toInt(), 1);
 
@@ -428,10 +427,9 @@ private Q_SLOTS:
             c.execute("insert into books (ID, TITLE, BARCODE) values (4, 'd', '')");
             c.execute("insert into books (ID, TITLE, BARCODE) values (5, 'e', '')");
         });
-        m.dm->fNewBarcode.clear();
-        m.dm->chkBookDublette(code, ownId);
+        const QString made = m.dm->chkBookDublette(code, ownId);
         QCOMPARE(m.messages(), message.isEmpty() ? QStringList() : QStringList{message});
-        QCOMPARE(m.dm->fNewBarcode, newBarcode);
+        QCOMPARE(made, newBarcode);
     }
 
     // ------------------------------------------------------------ blobs and files

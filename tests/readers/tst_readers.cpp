@@ -438,9 +438,9 @@ private Q_SLOTS:
         QFETCH(bool, loginEnabled);
         Fixture f;
         // Anna (2) is logged in.
-        f.m.dm->fUserID = 2;
-        f.m.dm->fAdminRecht = admin;
-        f.m.dm->fSuperAdminRecht = false;
+        f.m.dm->session.userId = 2;
+        f.m.dm->session.adminRecht = admin;
+        f.m.dm->session.superAdminRecht = false;
         QVERIFY(f.open());
         QVERIFY(f.select(reader));
         QCOMPARE(f.edit("edUsername")->isEnabled(), loginEnabled);
@@ -487,9 +487,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, superAdmin);
         Fixture f;
-        f.m.dm->fUserID = 1;
-        f.m.dm->fAdminRecht = true;
-        f.m.dm->fSuperAdminRecht = superAdmin;
+        f.m.dm->session.userId = 1;
+        f.m.dm->session.adminRecht = true;
+        f.m.dm->session.superAdminRecht = superAdmin;
         QVERIFY(f.open());
         QVERIFY(f.select(6));
         auto* groups = f.child<QComboBox>("cbUserGroup");
@@ -711,7 +711,7 @@ private Q_SLOTS:
         QFETCH(QString, stored);
         QFETCH(QStringList, messages);
         Fixture f;
-        f.m.dm->fSchreibrecht = write;
+        f.m.dm->session.schreibrecht = write;
         QVERIFY(f.open());
         ReadersTableModel* model = f.w->tableModel();
         const QModelIndex cell = model->index(f.rowOf(3), model->columnOf(column));
@@ -953,8 +953,8 @@ private Q_SLOTS:
         QFETCH(bool, write);
         QFETCH(bool, change);
         Fixture f;
-        f.m.dm->fSchreibrecht = write;
-        f.m.dm->fAendernRecht = change;
+        f.m.dm->session.schreibrecht = write;
+        f.m.dm->session.aendernRecht = change;
         QVERIFY(f.open());
         QVERIFY(f.select(4));
         for (const char* name : {"edLastname", "edBarcode", "edFee", "edBirthdate"}) {

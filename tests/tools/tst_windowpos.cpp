@@ -111,7 +111,7 @@ private Q_SLOTS:
     void firstCloseCreatesLaterClosesUpdate()
     {
         Library lib;
-        lib.dm.fUserID = 5;
+        lib.dm.session.userId = 5;
         SaveWindowPos(QStringLiteral("Media"), 10, 20, 2, 600, 800);
         SaveWindowPos(QStringLiteral("Media"), 110, 120, 3, 610, 810);
         QCOMPARE(lib.rowCount("Media"), 1);
@@ -130,20 +130,20 @@ private Q_SLOTS:
     void usersKeepTheirOwnLayouts()
     {
         Library lib;
-        lib.dm.fUserID = 5;
+        lib.dm.session.userId = 5;
         SaveWindowPos(QStringLiteral("Reader"), 10, 20, 1, 500, 700);
-        lib.dm.fUserID = 7;
+        lib.dm.session.userId = 7;
         SaveWindowPos(QStringLiteral("Reader"), 300, 40, 2, 400, 600);
         QCOMPARE(lib.rowCount("Reader"), 2);
 
         int page = -1;
-        lib.dm.fUserID = 5;
+        lib.dm.session.userId = 5;
         QCOMPARE(restored("Reader", kOneScreen, &page), QRect(10, 20, 700, 500));
         QCOMPARE(page, 1);
-        lib.dm.fUserID = 7;
+        lib.dm.session.userId = 7;
         QCOMPARE(restored("Reader", kOneScreen, &page), QRect(300, 40, 600, 400));
         QCOMPARE(page, 2);
-        lib.dm.fUserID = 9; // nothing saved: the window stays as designed
+        lib.dm.session.userId = 9; // nothing saved: the window stays as designed
         QCOMPARE(restored("Reader", kOneScreen), QRect());
         QCOMPARE(restored("Lend", kOneScreen), QRect());
     }
@@ -155,9 +155,9 @@ private Q_SLOTS:
         lib.db.conn().execute(
             QStringLiteral("insert into windows (NAME, XPOS, YPOS, WIDTH, HEIGHT, ACTIVEPAGE) "
                            "values ('Author', 50, 60, 640, 480, 0)"));
-        lib.dm.fUserID = 3;
+        lib.dm.session.userId = 3;
         QCOMPARE(restored("Author", kOneScreen), QRect());
-        lib.dm.fUserID = 0;
+        lib.dm.session.userId = 0;
         QCOMPARE(restored("Author", kOneScreen), QRect(50, 60, 640, 480));
         SaveWindowPos(QStringLiteral("Author"), 70, 80, 1, 500, 700);
         QCOMPARE(lib.rowCount("Author"), 1);
@@ -200,7 +200,7 @@ private Q_SLOTS:
     void windowRoundTrip()
     {
         Library lib;
-        lib.dm.fUserID = 4;
+        lib.dm.session.userId = 4;
         QWidget before;
         auto* pages = new QTabWidget(&before);
         pages->addTab(new QWidget, "a");
