@@ -205,8 +205,9 @@ void SaveSkin(Tdmtamlo_sql& dm, int index)
     dm.ZConnection1->execute(QStringLiteral("Update Settings set skin = :SKIN where mandant=1"),
                              {{QStringLiteral("SKIN"), index}});
     if (dm.session.userId > 0)
-        dm.ZConnection1->execute(QStringLiteral("Update Readers set skin = :SKIN where id=:ID"),
-                                 {{QStringLiteral("SKIN"), index}, {QStringLiteral("ID"), dm.session.userId}});
+        dm.ZConnection1->execute(
+            QStringLiteral("Update Readers set skin = :SKIN where id=:ID"),
+            {{QStringLiteral("SKIN"), index}, {QStringLiteral("ID"), dm.session.userId}});
 }
 
 // --- commands ---

@@ -436,8 +436,7 @@ void TfrmMain::setScaleMode(int mode)
     // The big buttons carry fonts and pictures of their own: scale them too,
     // and let the window grow so that nothing is cut off.
     resizeBigButtons();
-    if (QLayout* l = layout())
-        l->activate();
+    if (QLayout* l = layout()) l->activate();
     resize(size().expandedTo(minimumSizeHint()));
 }
 

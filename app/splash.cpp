@@ -46,7 +46,8 @@ void TfrmSplash::paintEvent(QPaintEvent*)
     p.drawRect(r.adjusted(1, 1, -1, -1));
 
     const int logo = int(r.height() * 0.5);
-    p.drawPixmap(QPointF(r.width() * 0.06, (r.height() - logo) / 2.0), Icons::pixmap(Icons::Kind::Logo, logo));
+    p.drawPixmap(QPointF(r.width() * 0.06, (r.height() - logo) / 2.0),
+                 Icons::pixmap(Icons::Kind::Logo, logo));
 
     const qreal x = r.width() * 0.06 + logo + r.width() * 0.05;
     QFont title = font();

@@ -24,16 +24,7 @@ public:
     Button message(const QString& text, Icon, Buttons buttons, const QString&) override
     {
         print(QStringLiteral("Meldung"), text);
-        switch (buttons) {
-        case Buttons::Ok:
-            return Button::Ok;
-        case Buttons::YesNo:
-            return Button::No;
-        case Buttons::OkCancel:
-        case Buttons::YesNoCancel:
-            return Button::Cancel;
-        }
-        return Button::Cancel;
+        return declining(buttons);
     }
     QString inputText(const QString&, const QString& prompt, const QString& value, bool* ok, bool) override
     {

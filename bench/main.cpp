@@ -100,7 +100,8 @@ int main(int argc, char* argv[])
     QCommandLineOption server(QStringLiteral("server"),
                               QStringLiteral("lending-desks: the library on a Firebird server (host/port)"),
                               QStringLiteral("HOST/PORT"));
-    parser.addOptions({media, readers, loans, seed, file, keepIndices, forcedWrites, rebuild, runs, cold, server});
+    parser.addOptions(
+        {media, readers, loans, seed, file, keepIndices, forcedWrites, rebuild, runs, cold, server});
     parser.process(app);
 
     const QStringList positional = parser.positionalArguments();

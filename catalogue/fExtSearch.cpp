@@ -1,6 +1,7 @@
 #include "catalogue/fExtSearch.h"
 
 #include "platform/Dialogs.h"
+#include "platform/uiButtonRow.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -78,16 +79,7 @@ TfrmExtSearch::TfrmExtSearch(QWidget* parent) : QDialog(parent)
     // keeps its line when empty, so the rows do not jump while typing
     lblError->setMinimumHeight(lblError->fontMetrics().lineSpacing());
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = okCancelRow(this, btnOK, btnCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblIntro);

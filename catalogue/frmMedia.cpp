@@ -578,7 +578,8 @@ void TfrmMedia::btnReserveClick()
     if (readerId == 0) return;
     // Through the dataset, so that the record rules stamp the change.
     m_books->edit();
-    for (const auto& [column, value] : Reservations::madeToday(readerId, Clock::today(), m_dm.fReservationDays))
+    for (const auto& [column, value] :
+         Reservations::madeToday(readerId, Clock::today(), m_dm.fReservationDays))
         m_books->setValue(column, value);
     postRecord();
 }

@@ -134,7 +134,8 @@ public:
     void edClassExit();
     void btnInsertImageClick();
     void btnDeleteImageClick();
-    void takeNewReference(const std::function<std::optional<int>()>& create, Dataset* list, const QString& field);
+    void takeNewReference(const std::function<std::optional<int>()>& create, Dataset* list,
+                          const QString& field);
     void mnNewAuthorClick();
     void mnEditAuthorsClick();
     void mnNewPublisherClick();

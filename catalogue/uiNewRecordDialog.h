@@ -53,7 +53,10 @@ public:
     // 1 = a record was created or picked, 0 = cancelled.
     int useThisRecord = 0;
     // The record created or picked; none unless useThisRecord is 1.
-    std::optional<int> chosenId() const { return useThisRecord == 1 ? std::optional<int>(m_chosenId) : std::nullopt; }
+    std::optional<int> chosenId() const
+    {
+        return useThisRecord == 1 ? std::optional<int>(m_chosenId) : std::nullopt;
+    }
 
     // The possible duplicates (open after a listed field was left).
     Dataset* duplicates() const { return qryDubletten; }

@@ -391,8 +391,8 @@ bool TfrmLend::bookLoan(bool& returned)
         return true;
     };
     steps.handleReservation = [this](const Lending::Medium& m) {
-        return m_dm.HandleReservation(LoanDirection::Out, m.id, fReaderID, m.reservedReaderId,
-                                      m.reservedFrom, m.reservedUntil);
+        return m_dm.HandleReservation(LoanDirection::Out, m.id, fReaderID, m.reservedReaderId, m.reservedFrom,
+                                      m.reservedUntil);
     };
     steps.checkMaximum = [this] { return ChkBookCount(false); };
     if (!Lending::runLendChecks(medium, reader, steps)) return false;
@@ -472,8 +472,8 @@ bool TfrmLend::bookReturn(bool* outdated)
         else
             notice.reset();
     };
-    const Loans::Return r = Loans::returnMedium(*m_dm.ZConnection1, medium.id, medium.readerId, m_dm.session.userId,
-                                                m_dm.fMandant, busy);
+    const Loans::Return r = Loans::returnMedium(*m_dm.ZConnection1, medium.id, medium.readerId,
+                                                m_dm.session.userId, m_dm.fMandant, busy);
     const Lending::Booking& b = r.booking;
     switch (r.outcome) {
     case Loans::ReturnOutcome::ChangedElsewhere:

@@ -247,8 +247,7 @@ bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& 
         if (medium.sbClassFrom > 0 && medium.sbClassTo > 0 && reader.grade > 0 &&
             (reader.grade < medium.sbClassFrom || reader.grade > medium.sbClassTo)) {
             Sound::warning();
-            if (!dlg.ask(
-                    Text::fillPlaceholders(kGradeRange, {QString::number(medium.sbClassFrom),
+            if (!dlg.ask(Text::fillPlaceholders(kGradeRange, {QString::number(medium.sbClassFrom),
                                                               QString::number(medium.sbClassTo), grade})))
                 return false;
         }

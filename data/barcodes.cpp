@@ -47,7 +47,8 @@ QString Tdmtamlo_sql::CreateBookBarcode()
                 "von 99999 erreicht.")
                 .arg(value));
     // Beyond 99999 the body gets six digits and the code 14 characters.
-    return BerechnePruefziffer(QStringLiteral("2000001") + QStringLiteral("%1").arg(value, 5, 10, QChar('0')));
+    return BerechnePruefziffer(QStringLiteral("2000001") +
+                               QStringLiteral("%1").arg(value, 5, 10, QChar('0')));
 }
 
 QString Tdmtamlo_sql::CreateBarcode()

@@ -25,8 +25,7 @@ QString activeMask()
 Tdmtamlo_sql::Tdmtamlo_sql(QObject* parent) : QObject(parent)
 {
     setObjectName(QStringLiteral("dmtamlo_sql"));
-    if (!dmtamlo_sql)
-        dmtamlo_sql = this;
+    if (!dmtamlo_sql) dmtamlo_sql = this;
     ZConnection1 = new Connection(this);
     ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
     createDatasets();
@@ -36,8 +35,7 @@ Tdmtamlo_sql::Tdmtamlo_sql(QObject* parent) : QObject(parent)
 Tdmtamlo_sql::~Tdmtamlo_sql()
 {
     ZConnection1->close();
-    if (dmtamlo_sql == this)
-        dmtamlo_sql = nullptr;
+    if (dmtamlo_sql == this) dmtamlo_sql = nullptr;
 }
 
 void Tdmtamlo_sql::createDatasets()
@@ -121,18 +119,19 @@ void Tdmtamlo_sql::DataModuleCreate()
     fMandant = 1;
     ErrorLog::setActiveMaskProvider(&activeMask);
     OpenDB();
-    session.leserecht = session.schreibrecht = session.ausleihrecht = session.aendernRecht = session.adminRecht = session.superAdminRecht = true;
+    session.leserecht = session.schreibrecht = session.ausleihrecht = session.aendernRecht =
+        session.adminRecht = session.superAdminRecht = true;
 }
 
-ConnectParams Tdmtamlo_sql::connectParamsFor(const TDBServerData& data, const QString& user, const QString& password)
+ConnectParams Tdmtamlo_sql::connectParamsFor(const TDBServerData& data, const QString& user,
+                                             const QString& password)
 {
     ConnectParams p;
     QString alias = data.Alias;
     QString dbName = data.DBName;
     if (data.Servertype == QLatin1String("network") && alias.isEmpty()) {
         alias = dbName;
-        if (alias.isEmpty())
-            alias = dbName = QStringLiteral("tamlo_sql");
+        if (alias.isEmpty()) alias = dbName = QStringLiteral("tamlo_sql");
     }
     if (data.Servertype == QLatin1String("network")) {
         p.database = alias;
@@ -226,8 +225,7 @@ void Tdmtamlo_sql::OpenDB()
         Dialogs::instance().showMessage(kOpenFailed + e.message());
         fTermination = true;
     }
-    if (!fTermination)
-        Q_EMIT databaseOpened();
+    if (!fTermination) Q_EMIT databaseOpened();
 }
 
 bool Tdmtamlo_sql::readProfile(TDBServerData& data)
@@ -248,8 +246,7 @@ bool Tdmtamlo_sql::connectTo(const TDBServerData& data, const ConnectParams& par
         } catch (const DbError& e) {
             // The product account may not exist on this server: the
             // administrator login is the fallback, as for maintenance.
-            if (!m_useProductAccount || !e.hasCode(DbError::LoginFailed))
-                throw;
+            if (!m_useProductAccount || !e.hasCode(DbError::LoginFailed)) throw;
             ZConnection1->open(connectParamsFor(data, adminUser(), adminPassword()));
         }
         return true;
@@ -266,10 +263,11 @@ void Tdmtamlo_sql::reportConnectFailure(const DbError& e, const TDBServerData& d
     if (e.hasCode(DbError::AlreadyOpened)) {
         // Another process holds the embedded file: no use in asking for
         // other connection parameters.
-        dlg.showMessage(QStringLiteral("Die Datenbank %1 wird bereits von einem anderen Programm auf diesem "
-                                       "Computer verwendet (zum Beispiel von einem zweiten Tamlo SQL).\n\r"
-                                       "Bitte beenden Sie das andere Programm und starten Sie Tamlo SQL erneut.")
-                            .arg(database));
+        dlg.showMessage(
+            QStringLiteral("Die Datenbank %1 wird bereits von einem anderen Programm auf diesem "
+                           "Computer verwendet (zum Beispiel von einem zweiten Tamlo SQL).\n\r"
+                           "Bitte beenden Sie das andere Programm und starten Sie Tamlo SQL erneut.")
+                .arg(database));
         fTermination = true;
         fSelectDB = 0;
         return;
@@ -285,9 +283,10 @@ void Tdmtamlo_sql::reportConnectFailure(const DbError& e, const TDBServerData& d
     }
     dlg.showMessage(msg);
     if (!e.hasCode(DbError::BadOds)) {
-        dlg.showMessage(QStringLiteral("Die Datenbank wurde nicht im Standardordner gefunden.\n\rBitte wählen Sie "
-                                       "im nächten Dialog die Datenbank Tamlo_SQL.FDB selbst aus") +
-                        QStringLiteral("\n\r") + msg);
+        dlg.showMessage(
+            QStringLiteral("Die Datenbank wurde nicht im Standardordner gefunden.\n\rBitte wählen Sie "
+                           "im nächten Dialog die Datenbank Tamlo_SQL.FDB selbst aus") +
+            QStringLiteral("\n\r") + msg);
         fTermination = true;
         return;
     }
@@ -325,8 +324,7 @@ bool Tdmtamlo_sql::reportOpenFailure(const DbError& e, const QString& localFile)
 void Tdmtamlo_sql::openDatasets(const ConnectParams& params)
 {
     try {
-        if (!ZConnection1->isOpen())
-            ZConnection1->open(params);
+        if (!ZConnection1->isOpen()) ZConnection1->open(params);
         qrySettings->close();
         qrySettings->open();
         qrySettings->first();
@@ -337,8 +335,7 @@ void Tdmtamlo_sql::openDatasets(const ConnectParams& params)
     } catch (const DbError& e) {
         // Only an older schema is mended by the update scripts; anything
         // else (a damaged file) must not be written to.
-        if (!OpenErrors::isMissingTableOrColumn(e))
-            throw;
+        if (!OpenErrors::isMissingTableOrColumn(e)) throw;
         Reindex(false);
     }
 }
@@ -352,8 +349,7 @@ void Tdmtamlo_sql::takeOverProfile(TDBServerData& data, const QString& database)
     if (isNetwork(data)) {
         fDBName = database;
     } else {
-        if (data.Alias.isEmpty())
-            data.Alias = data.DBName;
+        if (data.Alias.isEmpty()) data.Alias = data.DBName;
         fDBName = data.DBName;
     }
 }
@@ -374,33 +370,30 @@ void Tdmtamlo_sql::readSettingsState()
 
 QString Tdmtamlo_sql::SyncBarcodeCounter(bool showMessage)
 {
-    if (!ZConnection1->isOpen())
-        return {};
+    if (!ZConnection1->isOpen()) return {};
     const QString stored =
         ZConnection1->scalar(QStringLiteral("select max(barcode) from books where barcode like '200000%'"))
             .toString()
             .left(12);
     const qint64 gen =
-        ZConnection1->scalar(QStringLiteral("SELECT GEN_ID( barcode_gen, 0 ) FROM RDB$DATABASE")).toLongLong();
+        ZConnection1->scalar(QStringLiteral("SELECT GEN_ID( barcode_gen, 0 ) FROM RDB$DATABASE"))
+            .toLongLong();
     const QString counter = QStringLiteral("2000001") + QStringLiteral("%1").arg(gen, 5, 10, QChar('0'));
-    if (stored.isEmpty() || !(stored > counter))
-        return {};
+    if (stored.isEmpty() || !(stored > counter)) return {};
     const QString msg = QStringLiteral("Barcode-Zähler für Bücher wurde angepasst. Vorher: %1  -> nachher %2")
                             .arg(counter + QStringLiteral("x"), stored + QStringLiteral("x"));
     bool ok = false;
     const qint64 running = stored.mid(7, 5).toLongLong(&ok);
-    if (!ok)
-        return {};
-    if (showMessage)
-        Dialogs::instance().showMessage(msg);
+    if (!ok) return {};
+    if (showMessage) Dialogs::instance().showMessage(msg);
     ZConnection1->execute(QStringLiteral("set Generator BARCODE_gen to %1").arg(running));
     return msg;
 }
 
 void Tdmtamlo_sql::CloseDB()
 {
-    for (Dataset* ds : {qrySettings, qryAuthors, qryPublishers, qryReaders, qryBooks, qryProtocol, qryMediatypes,
-                        qryAntolin, qryGroups, qryLepion, qryGeneric, qrySearch})
+    for (Dataset* ds : {qrySettings, qryAuthors, qryPublishers, qryReaders, qryBooks, qryProtocol,
+                        qryMediatypes, qryAntolin, qryGroups, qryLepion, qryGeneric, qrySearch})
         ds->close();
     try {
         ZConnection1->close();
@@ -425,16 +418,14 @@ void Tdmtamlo_sql::CheckAndChangeDBVersion(const QString& version)
 
 void Tdmtamlo_sql::Reindex(bool force)
 {
-    if (m_inUpdate)
-        return;
+    if (m_inUpdate) return;
     double required = 0;
     {
         QFile f(QDir(Paths::programDir()).filePath(QStringLiteral("VersInfo.txt")));
         if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
             bool ok = false;
             required = QString::fromUtf8(f.readLine()).trimmed().toDouble(&ok);
-            if (!ok)
-                required = 0;
+            if (!ok) required = 0;
         }
     }
     fMinDBVersion = required;
@@ -445,8 +436,7 @@ void Tdmtamlo_sql::Reindex(bool force)
         // No settings table or version column yet: a schema from before
         // versions were kept. Any other failure (a damaged file) is not a
         // reason to run the update scripts against it.
-        if (!OpenErrors::isMissingTableOrColumn(e))
-            throw;
+        if (!OpenErrors::isMissingTableOrColumn(e)) throw;
         current = 0;
     }
     const QDir prog(Paths::programDir());
@@ -470,9 +460,10 @@ void Tdmtamlo_sql::Reindex(bool force)
         importUpdateFile(QStringLiteral("Update_or_insert_tips.sql"));
     try {
         const int images = ZConnection1->scalar(QStringLiteral("select count(*) from images")).toInt();
-        const int old = ZConnection1->scalar(QStringLiteral("select count(*) from books where image is not null")).toInt();
-        if (images < old)
-            ZConnection1->callProcedure(QStringLiteral("P_MOVE_IMAGES"));
+        const int old =
+            ZConnection1->scalar(QStringLiteral("select count(*) from books where image is not null"))
+                .toInt();
+        if (images < old) ZConnection1->callProcedure(QStringLiteral("P_MOVE_IMAGES"));
     } catch (const DbError& e) {
         Dialogs::instance().showMessage(e.message());
     }
@@ -481,8 +472,8 @@ void Tdmtamlo_sql::Reindex(bool force)
 bool Tdmtamlo_sql::importUpdateFile(const QString& fileName)
 {
     Dialogs& dlg = Dialogs::instance();
-    const QString errorHead = QStringLiteral(
-        "Beim Update ist ein Fehler aufgetreten. Die Fehlermeldung kann nun per Mail an Orvik gesendet werden.");
+    const QString errorHead = QStringLiteral("Beim Update ist ein Fehler aufgetreten. Die Fehlermeldung kann "
+                                             "nun per Mail an Orvik gesendet werden.");
     const ConnectParams base = ZConnection1->params();
     auto reconnectAs = [&](const QString& user, const QString& password) {
         ConnectParams p = base;
@@ -491,7 +482,8 @@ bool Tdmtamlo_sql::importUpdateFile(const QString& fileName)
         ZConnection1->close();
         ZConnection1->open(p);
     };
-    const QString emptyProc = QStringLiteral("CREATE OR ALTER PROCEDURE TMP_UPDATE_DB as\nbegin\n --suspend;\nend");
+    const QString emptyProc =
+        QStringLiteral("CREATE OR ALTER PROCEDURE TMP_UPDATE_DB as\nbegin\n --suspend;\nend");
     bool ok = true;
     try {
         // 2. the placeholder procedure, as administrator, else as the product account
@@ -509,24 +501,26 @@ bool Tdmtamlo_sql::importUpdateFile(const QString& fileName)
             ZConnection1->executeScript(script);
         }
     } catch (const DbError& e) {
-        dlg.showMessage(errorHead + QStringLiteral(" Executing Updates: ") + QStringLiteral("Error :") + e.message() +
-                        QStringLiteral(" Creating Stored Procedure TMP_UPDATE_DB"));
+        dlg.showMessage(errorHead + QStringLiteral(" Executing Updates: ") + QStringLiteral("Error :") +
+                        e.message() + QStringLiteral(" Creating Stored Procedure TMP_UPDATE_DB"));
         ok = false;
     }
     if (ok) {
         // 4. a body given by the script is run once
         try {
-            const QString source = ZConnection1
-                                       ->scalar(QStringLiteral("select rdb$procedure_source from RDB$PROCEDUREs "
-                                                               "where rdb$procedure_name ='TMP_UPDATE_DB'"))
-                                       .toString();
+            const QString source =
+                ZConnection1
+                    ->scalar(QStringLiteral("select rdb$procedure_source from RDB$PROCEDUREs "
+                                            "where rdb$procedure_name ='TMP_UPDATE_DB'"))
+                    .toString();
             if (source.size() > 30) {
                 Transaction t = ZConnection1->beginTransaction();
                 t.execute(QStringLiteral("update windows set updateuser=0 where updateuser is null"));
                 t.execute(QStringLiteral("update windows set createuser=0 where createuser is null"));
                 t.callProcedure(QStringLiteral("TMP_UPDATE_DB"));
                 t.commit();
-                ZConnection1->execute(QStringLiteral("update books set PRINT_LABEL=0 where PRINT_LABEL is null"));
+                ZConnection1->execute(
+                    QStringLiteral("update books set PRINT_LABEL=0 where PRINT_LABEL is null"));
             }
         } catch (const DbError& e) {
             dlg.showMessage(errorHead + QStringLiteral(" Executing Updates: ") + QStringLiteral("Error :") +

@@ -125,7 +125,8 @@ public:
     void CheckAndChangeDBVersion(const QString& version);
 
     // The connection parameters the profile leads to (step 4 of OpenDB).
-    static ConnectParams connectParamsFor(const TDBServerData& data, const QString& user, const QString& password);
+    static ConnectParams connectParamsFor(const TDBServerData& data, const QString& user,
+                                          const QString& password);
 
     // --- record rules, filters and helpers (recordrules.cpp, filters.cpp) ---
     // Binds the rules to the shared datasets (called by the constructor).
@@ -143,22 +144,23 @@ public:
     QString GetMediatypeNameByID(int id);
     int GetTypeByName(const QString& strName);
     QString FindOrInsertAuthor(const QString& SQLWhere, const QString& SQLFields, const QString& SQLValues);
-    QString FindOrInsertPublisher(const QString& SQLWhere, const QString& SQLFields, const QString& SQLValues);
+    QString FindOrInsertPublisher(const QString& SQLWhere, const QString& SQLFields,
+                                  const QString& SQLValues);
     // A barcode used by other media: a new one (returned) with book-data
     // labels, else a message and an empty result.
     QString chkBookDublette(const QString& strBarcode, int iBookID);
     bool File_To_Blob(const QString& Filename, Dataset* dataset, const QString& BlobFeld);
     bool Blob_To_File(const QString& Filename, Dataset* dataset, const QString& BlobFeld);
     // Windows register these; the data module never includes a window header.
-    std::function<void()> onMediaInserted;          // media window active: details page, barcode field
-    std::function<bool()> readersShowInactive;      // readers window: "show inactive readers" ticked
-    std::function<void()> onMediatypeScrolled;      // settings window visible: refresh its type fields
+    std::function<void()> onMediaInserted;     // media window active: details page, barcode field
+    std::function<bool()> readersShowInactive; // readers window: "show inactive readers" ticked
+    std::function<void()> onMediatypeScrolled; // settings window visible: refresh its type fields
 
     // --- reservations (reservations.cpp) ---
     // Before a loan (Out: true = the loan may go ahead) and after a return
     // (Back) of a reserved medium; the rules are in data/reservations.h.
-    bool HandleReservation(LoanDirection L_Type, int bookID, int ReaderID, int Reserved_id, const QDate& R_from,
-                           const QDate& R_until);
+    bool HandleReservation(LoanDirection L_Type, int bookID, int ReaderID, int Reserved_id,
+                           const QDate& R_from, const QDate& R_until);
 
     // --- barcodes (barcodes.cpp) ---
     static QString BerechnePruefziffer(const QString& Code);
@@ -169,7 +171,8 @@ public:
     QString CreateBarcode();
 
     // --- users and rights (login.cpp) ---
-    bool getUserRights(const QString& AUserName, const QString& APassword, bool ValidatePW, const QString& aGroup);
+    bool getUserRights(const QString& AUserName, const QString& APassword, bool ValidatePW,
+                       const QString& aGroup);
     bool ResetAdminPasswords();
 
 Q_SIGNALS:

@@ -5,6 +5,7 @@
 #include "data/omLogin.h"
 #include "platform/DbError.h"
 #include "platform/Dialogs.h"
+#include "platform/uiButtonRow.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -33,16 +34,7 @@ TfrmChangePW::TfrmChangePW(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent),
     form->addRow(QStringLiteral("neues Passwort"), edNewPassword);
     form->addRow(QStringLiteral("neues Passwort (Kontrolle)"), edNewPassword2);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = okCancelRow(this, btnOK, btnCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);

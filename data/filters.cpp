@@ -4,9 +4,9 @@
 // patterns escaped with "\"), so an apostrophe, "%" or "--" finds what it says.
 // Only the extended search takes a where-condition the user built on purpose.
 
+#include "data/filters.h"
 #include "data/datasets.h"
 #include "data/dmTamlo.h"
-#include "data/filters.h"
 #include "data/sqltext.h"
 #include "platform/Dialogs.h"
 
@@ -39,9 +39,10 @@ QString mediaTextCondition()
 {
     QStringList any;
     any << QStringLiteral("   %1").arg(QStringLiteral("upper(Title)"), -20) + kLike;
-    for (const char* column : {"SubTitle", "SubTitle2", "Keywords", "subject", "rlabel", "inventoryNo", "Freetext1",
-                               "Freetext2", "Freetext3", "Freetext4", "Freetext5"})
-        any << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)), -20) + kLike;
+    for (const char* column : {"SubTitle", "SubTitle2", "Keywords", "subject", "rlabel", "inventoryNo",
+                               "Freetext1", "Freetext2", "Freetext3", "Freetext4", "Freetext5"})
+        any << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)), -20) +
+                   kLike;
     any << QStringLiteral("OR upper(") + SharedSql::booksAuthorName() + QLatin1Char(')') + kLike;
     any << QStringLiteral("OR upper(") + SharedSql::booksPublisherName() + QLatin1Char(')') + kLike;
     // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
@@ -133,7 +134,8 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const MediaSearch& search)
             theDataset->setParam(QStringLiteral("T"), searchValue(text));
         }
         if (fSortOrderBooks.isEmpty() || search.onlyMarked) fSortOrderBooks = QStringLiteral("BARCODE");
-        theDataset->setSQL(SharedSql::booksList(where.join(QStringLiteral(" AND ")), bookOrder(fSortOrderBooks)));
+        theDataset->setSQL(
+            SharedSql::booksList(where.join(QStringLiteral(" AND ")), bookOrder(fSortOrderBooks)));
     }
     theDataset->open();
     theDataset->first();

@@ -45,8 +45,8 @@ QString passwordDigest(const QString& password)
 
 void grantAllRights(Tdmtamlo_sql& dm)
 {
-    dm.session.leserecht = dm.session.schreibrecht = dm.session.ausleihrecht = dm.session.aendernRecht = dm.session.adminRecht =
-        dm.session.superAdminRecht = true;
+    dm.session.leserecht = dm.session.schreibrecht = dm.session.ausleihrecht = dm.session.aendernRecht =
+        dm.session.adminRecht = dm.session.superAdminRecht = true;
 }
 
 bool isLoggedInByName(const Tdmtamlo_sql& dm)

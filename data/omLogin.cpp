@@ -4,6 +4,7 @@
 #include "data/login.h"
 #include "data/osaccount.h"
 #include "platform/Dialogs.h"
+#include "platform/uiButtonRow.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -70,16 +71,7 @@ TfrmLogin::TfrmLogin(Tdmtamlo_sql& dm, OsAccount* account, QWidget* parent)
     form->addRow(lblUsername, edUsername);
     form->addRow(lblPassword, edPassword);
 
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = okCancelRow(this, btnOK, btnCancel);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(lblInfo);

@@ -32,8 +32,8 @@ bool notBegun(const QDate& from, const QDate& today)
 
 namespace Reservations {
 
-Decision decide(LoanDirection direction, const Reservation& reservation, int servedReaderId, const QDate& today,
-                int holdDays)
+Decision decide(LoanDirection direction, const Reservation& reservation, int servedReaderId,
+                const QDate& today, int holdDays)
 {
     Decision d;
     if (reservation.readerId < 1) return d;
@@ -109,7 +109,8 @@ Reserver readReserver(Connection& connection, int readerId)
     const ResultSet r = connection.select(
         QStringLiteral("select lastname, firstname, email, Salutation from readers where id = :ID"),
         {{QStringLiteral("ID"), readerId}});
-    return {r.value(0, QStringLiteral("FIRSTNAME")).toString(), r.value(0, QStringLiteral("LASTNAME")).toString(),
+    return {r.value(0, QStringLiteral("FIRSTNAME")).toString(),
+            r.value(0, QStringLiteral("LASTNAME")).toString(),
             r.value(0, QStringLiteral("EMAIL")).toString().trimmed(),
             r.value(0, QStringLiteral("SALUTATION")).toString()};
 }
@@ -130,13 +131,14 @@ void notifyReserver(Connection& connection, const TSettings& settings, int bookI
                 .arg(reader.fullName()));
         return;
     }
-    const QString title =
-        connection.scalar(QStringLiteral("select TITLE from books where id = :ID"), {{QStringLiteral("ID"), bookId}})
-            .toString();
+    const QString title = connection
+                              .scalar(QStringLiteral("select TITLE from books where id = :ID"),
+                                      {{QStringLiteral("ID"), bookId}})
+                              .toString();
     TMailMessage mail;
     mail.Subject = QStringLiteral("Reserviertes Buch jetzt verfügbar");
-    mail.Body = Text::fillPlaceholders(settings.resMailText(),
-                                       {reader.salutation, title, shortDate(heldUntil), settings.libraryName()});
+    mail.Body = Text::fillPlaceholders(
+        settings.resMailText(), {reader.salutation, title, shortDate(heldUntil), settings.libraryName()});
     mail.FromName = settings.libraryName();
     mail.FromAddress = settings.email();
     mail.ToName = reader.fullName();

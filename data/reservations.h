@@ -43,8 +43,8 @@ struct Decision
     QDate heldUntil;
 };
 
-Decision decide(LoanDirection direction, const Reservation& reservation, int servedReaderId, const QDate& today,
-                int holdDays);
+Decision decide(LoanDirection direction, const Reservation& reservation, int servedReaderId,
+                const QDate& today, int holdDays);
 
 // Column values of the books table, in the order they are written.
 using Columns = std::vector<std::pair<QString, QVariant>>;

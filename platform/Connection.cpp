@@ -53,8 +53,8 @@ QString stripLeadingComments(const QString& sql)
 bool isPsqlOrDdl(const QString& rawSql)
 {
     const QString sql = stripLeadingComments(rawSql);
-    static const QRegularExpression re(QStringLiteral(
-        "^\\s*(EXECUTE\\s+BLOCK|CREATE|ALTER|RECREATE|DROP|DECLARE|COMMENT|GRANT|REVOKE|SET\\s+GENERATOR)\\b"),
+    static const QRegularExpression re(QStringLiteral("^\\s*(EXECUTE\\s+BLOCK|CREATE|ALTER|RECREATE|DROP|"
+                                                      "DECLARE|COMMENT|GRANT|REVOKE|SET\\s+GENERATOR)\\b"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re.match(sql).hasMatch();
 }
@@ -65,8 +65,7 @@ bool isPsqlOrDdl(const QString& rawSql)
 
 QString ConnectParams::connectionString() const
 {
-    if (hostname.trimmed().isEmpty())
-        return database;
+    if (hostname.trimmed().isEmpty()) return database;
     const int p = port > 0 ? port : 3050;
     return QStringLiteral("inet://%1:%2/%3").arg(hostname.trimmed()).arg(p).arg(database);
 }
@@ -75,8 +74,7 @@ Columns::Columns(QVector<ColumnInfo> columns) : m_columns(std::move(columns))
 {
     for (int i = 0; i < m_columns.size(); ++i) {
         const QString key = m_columns[i].name.toUpper();
-        if (!m_index.contains(key))
-            m_index.insert(key, i);
+        if (!m_index.contains(key)) m_index.insert(key, i);
     }
 }
 
@@ -96,8 +94,7 @@ QStringList Columns::names() const
 QVariant ResultSet::value(int row, const QString& column) const
 {
     const int c = columns->indexOf(column);
-    if (c < 0 || row < 0 || row >= rows.size())
-        return {};
+    if (c < 0 || row < 0 || row >= rows.size()) return {};
     return rows[row].value(c);
 }
 
@@ -129,8 +126,7 @@ ParsedSql parseNamedParameters(const QString& sql)
             i = j + 1;
         } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
             int j = sql.indexOf('\n', i);
-            if (j < 0)
-                j = n;
+            if (j < 0) j = n;
             r.sql += sql.mid(i, j - i);
             i = j;
         } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
@@ -165,8 +161,7 @@ QString escapeLike(const QString& text)
     QString r;
     r.reserve(text.size() + 4);
     for (QChar c : text) {
-        if (c == '\\' || c == '%' || c == '_')
-            r += '\\';
+        if (c == '\\' || c == '%' || c == '_') r += '\\';
         r += c;
     }
     return r;
@@ -185,12 +180,9 @@ struct PreparedStatement
 
     void release()
     {
-        if (outMeta)
-            outMeta->release();
-        if (inMeta)
-            inMeta->release();
-        if (stmt)
-            stmt->release();
+        if (outMeta) outMeta->release();
+        if (inMeta) inMeta->release();
+        if (stmt) stmt->release();
         stmt = nullptr;
         inMeta = outMeta = nullptr;
     }
@@ -236,8 +228,7 @@ struct Connection::Impl
 
     void requireOpen() const
     {
-        if (!att)
-            throw DbError(QStringLiteral("Keine Verbindung zur Datenbank."));
+        if (!att) throw DbError(QStringLiteral("Keine Verbindung zur Datenbank."));
     }
 
     ITransaction* startTransaction(bool readOnly)
@@ -270,8 +261,7 @@ struct Connection::Impl
         if (useCache) {
             for (auto it = cache.begin(); it != cache.end(); ++it) {
                 if (it->first == sql) {
-                    if (it != cache.begin())
-                        cache.splice(cache.begin(), cache, it);
+                    if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
                     return cache.front().second;
                 }
             }
@@ -295,8 +285,7 @@ struct Connection::Impl
                 c.name = QString::fromUtf8(ps->outMeta->getAlias(&st, i)).trimmed();
                 c.relation = QString::fromUtf8(ps->outMeta->getRelation(&st, i)).trimmed();
                 c.field = QString::fromUtf8(ps->outMeta->getField(&st, i)).trimmed();
-                if (c.name.isEmpty())
-                    c.name = c.field;
+                if (c.name.isEmpty()) c.name = c.field;
                 c.type = ps->outMeta->getType(&st, i) & ~1u;
                 c.subType = ps->outMeta->getSubType(&st, i);
                 c.scale = ps->outMeta->getScale(&st, i);
@@ -331,8 +320,7 @@ struct Connection::Impl
         QByteArray buffer;
         ~InMessage()
         {
-            if (meta)
-                meta->release();
+            if (meta) meta->release();
         }
     };
 
@@ -383,8 +371,7 @@ struct Connection::Impl
     {
         Status st;
         const unsigned n = ps.inMeta->getCount(&st);
-        if (n == 0)
-            return;
+        if (n == 0) return;
         // Values by upper-case name.
         QHash<QString, QVariant> byName;
         for (auto it = params.begin(); it != params.end(); ++it)
@@ -402,10 +389,8 @@ struct Connection::Impl
             for (unsigned i = 0; i < n; ++i) {
                 const QVariant& v = values[int(i)];
                 const unsigned declared = ps.inMeta->getType(&st, i) & ~1u;
-                if (v.isNull() || !v.isValid())
-                    continue; // keep the declared type, null flag set below
-                if (declared == SQL_BLOB)
-                    continue; // written as a blob
+                if (v.isNull() || !v.isValid()) continue; // keep the declared type, null flag set below
+                if (declared == SQL_BLOB) continue;       // written as a blob
                 const int t = v.userType();
                 if (t == qMetaTypeId<Money>()) {
                     b->setType(&st, i, SQL_INT64);
@@ -455,8 +440,7 @@ struct Connection::Impl
                         break;
                     case QMetaType::QByteArray: {
                         const qsizetype len = v.toByteArray().size();
-                        if (len > 32765)
-                            throw DbError(QStringLiteral("Wert zu lang für ein Textfeld."));
+                        if (len > 32765) throw DbError(QStringLiteral("Wert zu lang für ein Textfeld."));
                         b->setType(&st, i, SQL_VARYING);
                         b->setLength(&st, i, unsigned(std::max<qsizetype>(len, 1)));
                         b->setCharSet(&st, i, 1); // OCTETS
@@ -464,8 +448,7 @@ struct Connection::Impl
                     }
                     default: {
                         const qsizetype len = v.toString().toUtf8().size();
-                        if (len > 32765)
-                            throw DbError(QStringLiteral("Wert zu lang für ein Textfeld."));
+                        if (len > 32765) throw DbError(QStringLiteral("Wert zu lang für ein Textfeld."));
                         b->setType(&st, i, SQL_VARYING);
                         b->setLength(&st, i, unsigned(std::max<qsizetype>(len, 1)));
                         b->setCharSet(&st, i, 4); // UTF8
@@ -503,7 +486,8 @@ struct Connection::Impl
                 break;
             }
             case SQL_INT64: {
-                ISC_INT64 x = v.userType() == qMetaTypeId<Money>() ? v.value<Money>().cents() : v.toLongLong();
+                ISC_INT64 x =
+                    v.userType() == qMetaTypeId<Money>() ? v.value<Money>().cents() : v.toLongLong();
                 std::memcpy(p, &x, sizeof x);
                 break;
             }
@@ -553,90 +537,66 @@ struct Connection::Impl
         }
     }
 
-    QVariant readValue(ITransaction* tra, IMessageMetadata* meta, const Columns& cols, unsigned i, const uchar* buf)
+    // A value of the message buffer (which need not be aligned for it).
+    template <class T> static T load(const uchar* p)
+    {
+        T x;
+        std::memcpy(&x, p, sizeof x);
+        return x;
+    }
+
+    // An integer column: the number, a sum of money (scale -2) or a decimal.
+    static QVariant scaled(qint64 x, int scale, bool wide)
+    {
+        if (scale == 0) return wide ? QVariant(qlonglong(x)) : QVariant(int(x));
+        if (scale == -2) return QVariant::fromValue(Money::fromCents(x));
+        return double(x) / std::pow(10.0, -scale);
+    }
+
+    QVariant readValue(ITransaction* tra, IMessageMetadata* meta, const Columns& cols, unsigned i,
+                       const uchar* buf)
     {
         const ColumnInfo& c = cols.at(int(i));
-        if (*reinterpret_cast<const ISC_SHORT*>(buf + c.nullOffset))
-            return {};
+        if (*reinterpret_cast<const ISC_SHORT*>(buf + c.nullOffset)) return {};
         const uchar* p = buf + c.offset;
         switch (c.type) {
         case SQL_TEXT: {
-            if (c.charSet == 1)
-                return QByteArray(reinterpret_cast<const char*>(p), int(c.length));
+            if (c.charSet == 1) return QByteArray(reinterpret_cast<const char*>(p), int(c.length));
             int len = int(c.length);
             while (len > 0 && p[len - 1] == ' ')
                 --len;
             return QString::fromUtf8(reinterpret_cast<const char*>(p), len);
         }
         case SQL_VARYING: {
-            ISC_USHORT len;
-            std::memcpy(&len, p, sizeof len);
-            if (c.charSet == 1)
-                return QByteArray(reinterpret_cast<const char*>(p + 2), len);
+            const auto len = load<ISC_USHORT>(p);
+            if (c.charSet == 1) return QByteArray(reinterpret_cast<const char*>(p + 2), len);
             return QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
         }
-        case SQL_SHORT: {
-            ISC_SHORT x;
-            std::memcpy(&x, p, sizeof x);
-            if (c.scale == 0)
-                return int(x);
-            if (c.scale == -2)
-                return QVariant::fromValue(Money::fromCents(x));
-            return double(x) / std::pow(10.0, -c.scale);
-        }
-        case SQL_LONG: {
-            ISC_LONG x;
-            std::memcpy(&x, p, sizeof x);
-            if (c.scale == 0)
-                return int(x);
-            if (c.scale == -2)
-                return QVariant::fromValue(Money::fromCents(x));
-            return double(x) / std::pow(10.0, -c.scale);
-        }
-        case SQL_INT64: {
-            ISC_INT64 x;
-            std::memcpy(&x, p, sizeof x);
-            if (c.scale == 0)
-                return qlonglong(x);
-            if (c.scale == -2)
-                return QVariant::fromValue(Money::fromCents(x));
-            return double(x) / std::pow(10.0, -c.scale);
-        }
-        case SQL_FLOAT: {
-            float x;
-            std::memcpy(&x, p, sizeof x);
-            return double(x);
-        }
+        case SQL_SHORT:
+            return scaled(load<ISC_SHORT>(p), c.scale, false);
+        case SQL_LONG:
+            return scaled(load<ISC_LONG>(p), c.scale, false);
+        case SQL_INT64:
+            return scaled(load<ISC_INT64>(p), c.scale, true);
+        case SQL_FLOAT:
+            return double(load<float>(p));
         case SQL_DOUBLE:
-        case SQL_D_FLOAT: {
-            double x;
-            std::memcpy(&x, p, sizeof x);
-            return x;
-        }
-        case SQL_TYPE_DATE: {
-            ISC_DATE d;
-            std::memcpy(&d, p, sizeof d);
-            return kFbEpoch.addDays(d);
-        }
-        case SQL_TYPE_TIME: {
-            ISC_TIME t;
-            std::memcpy(&t, p, sizeof t);
-            return QTime::fromMSecsSinceStartOfDay(int(t / 10));
-        }
+        case SQL_D_FLOAT:
+            return load<double>(p);
+        case SQL_TYPE_DATE:
+            return kFbEpoch.addDays(load<ISC_DATE>(p));
+        case SQL_TYPE_TIME:
+            return QTime::fromMSecsSinceStartOfDay(int(load<ISC_TIME>(p) / 10));
         case SQL_TIMESTAMP: {
-            ISC_TIMESTAMP ts;
-            std::memcpy(&ts, p, sizeof ts);
+            const auto ts = load<ISC_TIMESTAMP>(p);
             return QDateTime(kFbEpoch.addDays(ts.timestamp_date),
                              QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
         }
         case SQL_BOOLEAN:
             return bool(*p);
         case SQL_BLOB: {
-            ISC_QUAD id;
-            std::memcpy(&id, p, sizeof id);
-            const QByteArray data = readBlob(tra, id);
-            if (c.subType == 1)
-                return QString::fromUtf8(data);
+            const QByteArray data = readBlob(tra, load<ISC_QUAD>(p));
+            if (c.subType == 1) return QString::fromUtf8(data);
             return data;
         }
         case SQL_NULL:
@@ -677,8 +637,7 @@ struct Connection::Impl
                     rs->release();
                     throw;
                 }
-                if (result)
-                    result->columns = ps->columns;
+                if (result) result->columns = ps->columns;
                 return result ? result->size() : 0;
             }
             const bool hasOutput = ps->outMeta->getCount(&st) > 0;
@@ -708,8 +667,7 @@ struct Connection::Impl
         for (const QString& p : inputs)
             ph << ':' + p;
         const QString args = ph.isEmpty() ? QString() : '(' + ph.join(QStringLiteral(", ")) + ')';
-        if (selectable)
-            return QStringLiteral("select * from %1%2").arg(name, args);
+        if (selectable) return QStringLiteral("select * from %1%2").arg(name, args);
         return QStringLiteral("execute procedure %1%2").arg(name, args);
     }
 };
@@ -732,8 +690,7 @@ public:
 
     int fetch(QVector<Row>& out, int n) override
     {
-        if (!m_rs)
-            return 0;
+        if (!m_rs) return 0;
         int got = 0;
         try {
             Status st;
@@ -820,8 +777,7 @@ bool Transaction::isActive() const
 
 static ITransaction* activeTra(const std::unique_ptr<Transaction::Impl>& d)
 {
-    if (!d || !d->tra)
-        throw DbError(QStringLiteral("Die Transaktion ist nicht aktiv."));
+    if (!d || !d->tra) throw DbError(QStringLiteral("Die Transaktion ist nicht aktiv."));
     return d->tra;
 }
 
@@ -886,8 +842,7 @@ void Transaction::commitRetaining()
 
 void Transaction::rollback()
 {
-    if (!d || !d->tra)
-        return;
+    if (!d || !d->tra) return;
     ITransaction* t = d->tra;
     d->tra = nullptr;
     try {
@@ -950,11 +905,11 @@ void Connection::open(const ConnectParams& params)
         d->provider = master()->getDispatcher();
         dpb = makeDpb(&st, params, false, 0);
         const QByteArray cs = params.connectionString().toUtf8();
-        d->att = d->provider->attachDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        d->att =
+            d->provider->attachDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         dpb->dispose();
     } catch (const FbException& e) {
-        if (dpb)
-            dpb->dispose();
+        if (dpb) dpb->dispose();
         DbError err = toDbError(e.getStatus());
         d->detach();
         throw err;
@@ -974,11 +929,11 @@ void Connection::createDatabase(const ConnectParams& params, int pageSize)
         d->provider = master()->getDispatcher();
         dpb = makeDpb(&st, params, true, pageSize);
         const QByteArray cs = params.connectionString().toUtf8();
-        d->att = d->provider->createDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+        d->att =
+            d->provider->createDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
         dpb->dispose();
     } catch (const FbException& e) {
-        if (dpb)
-            dpb->dispose();
+        if (dpb) dpb->dispose();
         DbError err = toDbError(e.getStatus());
         d->detach();
         throw err;
@@ -989,12 +944,25 @@ void Connection::createDatabase(const ConnectParams& params, int pageSize)
 void Connection::close()
 {
     const bool was = d && d->att;
-    if (was)
-        Q_EMIT aboutToClose();
-    if (d)
-        d->detach();
-    if (was)
-        Q_EMIT disconnected();
+    if (was) Q_EMIT aboutToClose();
+    if (d) d->detach();
+    if (was) Q_EMIT disconnected();
+}
+
+void Connection::dropDatabase()
+{
+    if (!isOpen()) throw DbError(QStringLiteral("Keine Verbindung zur Datenbank."));
+    Q_EMIT aboutToClose();
+    d->clearCache();
+    Status st;
+    try {
+        d->att->dropDatabase(&st);
+        d->att = nullptr; // a successful drop releases the attachment
+    } catch (const FbException& e) {
+        throw toDbError(e.getStatus());
+    }
+    d->detach();
+    Q_EMIT disconnected();
 }
 
 void Connection::setLockTimeout(int seconds)
@@ -1082,14 +1050,14 @@ ResultSet Connection::selectProcedure(const QString& name, const SqlParams& inpu
 static QString checkedIdentifier(const QString& name)
 {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z][A-Za-z0-9_$]*$"));
-    if (!re.match(name).hasMatch())
-        throw DbError(QStringLiteral("Ungültiger Name: %1").arg(name));
+    if (!re.match(name).hasMatch()) throw DbError(QStringLiteral("Ungültiger Name: %1").arg(name));
     return name;
 }
 
 qint64 Connection::nextValue(const QString& generator)
 {
-    return scalar(QStringLiteral("select next value for %1 from rdb$database").arg(checkedIdentifier(generator)))
+    return scalar(
+               QStringLiteral("select next value for %1 from rdb$database").arg(checkedIdentifier(generator)))
         .toLongLong();
 }
 
@@ -1116,8 +1084,7 @@ QStringList Connection::procedureInputs(const QString& name)
 {
     const QString key = upperName(name);
     auto it = d->procInputs.find(key);
-    if (it != d->procInputs.end())
-        return *it;
+    if (it != d->procInputs.end()) return *it;
     const ResultSet r = select(QStringLiteral("select trim(rdb$parameter_name) from rdb$procedure_parameters "
                                               "where rdb$procedure_name = :NAME and rdb$parameter_type = 0 "
                                               "order by rdb$parameter_number"),
@@ -1149,8 +1116,7 @@ QStringList Connection::splitScript(const QString& script)
                                             QRegularExpression::CaseInsensitiveOption);
     auto flush = [&](const QString& stmt) {
         const QString s = stmt.trimmed();
-        if (s.isEmpty())
-            return;
+        if (s.isEmpty()) return;
         const auto m = setTerm.match(stripLeadingComments(s));
         if (m.hasMatch()) {
             term = m.captured(1);
@@ -1176,8 +1142,7 @@ QStringList Connection::splitScript(const QString& script)
             i = j + 1;
         } else if (c == '-' && i + 1 < n && script[i + 1] == '-') {
             int j = script.indexOf('\n', i);
-            if (j < 0)
-                j = n;
+            if (j < 0) j = n;
             current += script.mid(i, j - i);
             i = j;
         } else if (c == '/' && i + 1 < n && script[i + 1] == '*') {
@@ -1200,16 +1165,16 @@ QStringList Connection::splitScript(const QString& script)
     static const QRegularExpression onlyComments(QStringLiteral("^(\\s*(--[^\\n]*|/\\*.*?\\*/))*\\s*$"),
                                                  QRegularExpression::DotMatchesEverythingOption);
     for (const QString& s : out)
-        if (!onlyComments.match(s).hasMatch())
-            result << s;
+        if (!onlyComments.match(s).hasMatch()) result << s;
     return result;
 }
 
 int Connection::executeScript(const QString& script, bool singleTransaction)
 {
     static const QRegularExpression skip(
-        QStringLiteral("^\\s*(SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL|ECHO|BAIL|LIST|STATS|HEADING|PLAN|COUNT|WARNINGS|"
-                       "AUTO|BLOB|TIME|ROWCOUNT)|CREATE\\s+DATABASE|CONNECT|INPUT|SHOW|QUIT|EXIT)\\b"),
+        QStringLiteral(
+            "^\\s*(SET\\s+(SQL\\s+DIALECT|NAMES|AUTODDL|ECHO|BAIL|LIST|STATS|HEADING|PLAN|COUNT|WARNINGS|"
+            "AUTO|BLOB|TIME|ROWCOUNT)|CREATE\\s+DATABASE|CONNECT|INPUT|SHOW|QUIT|EXIT)\\b"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression commit(QStringLiteral("^\\s*COMMIT(\\s+WORK)?\\s*$"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -1220,8 +1185,7 @@ int Connection::executeScript(const QString& script, bool singleTransaction)
     std::optional<Transaction> tx;
     for (const QString& s : statements) {
         const QString bare = stripLeadingComments(s);
-        if (skip.match(bare).hasMatch())
-            continue;
+        if (skip.match(bare).hasMatch()) continue;
         if (commit.match(bare).hasMatch()) {
             if (tx) {
                 tx->commit();
@@ -1237,8 +1201,7 @@ int Connection::executeScript(const QString& script, bool singleTransaction)
             continue;
         }
         if (singleTransaction) {
-            if (!tx)
-                tx.emplace(beginTransaction());
+            if (!tx) tx.emplace(beginTransaction());
             d->run(tx->d->tra, s, {}, nullptr);
         } else {
             Transaction t = beginTransaction();
@@ -1247,8 +1210,7 @@ int Connection::executeScript(const QString& script, bool singleTransaction)
         }
         ++count;
     }
-    if (tx)
-        tx->commit();
+    if (tx) tx->commit();
     clearStatementCache();
     return count;
 }

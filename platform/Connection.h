@@ -22,9 +22,9 @@ using SqlParams = QVariantMap;
 
 struct ConnectParams
 {
-    QString hostname;  // empty = embedded engine opens the file in this process
-    int port = 0;      // 0 = the default port 3050
-    QString database;  // file path (embedded) or alias / server-side path
+    QString hostname; // empty = embedded engine opens the file in this process
+    int port = 0;     // 0 = the default port 3050
+    QString database; // file path (embedded) or alias / server-side path
     QString user = QStringLiteral("SYSDBA");
     QString password;
     QString role;
@@ -144,6 +144,10 @@ public:
 
     void open(const ConnectParams& params); // throws DbError
     void close();                           // never throws
+    // Deletes the open database's file; afterwards the connection is closed.
+    // Throws DbError (and stays open) when the engine refuses, e.g. while
+    // another attachment uses the database.
+    void dropDatabase();
     bool isOpen() const;
     const ConnectParams& params() const { return m_params; }
     void setLockTimeout(int seconds);

@@ -20,10 +20,8 @@ DbError fieldNotFound(const QString& name, const QString& dataset)
 Dataset::Dataset(Connection* connection, QObject* parent, const QString& name)
     : QObject(parent), m_connection(connection)
 {
-    if (!name.isEmpty())
-        setObjectName(name);
-    if (m_connection)
-        connect(m_connection, &Connection::aboutToClose, this, [this] { close(); });
+    if (!name.isEmpty()) setObjectName(name);
+    if (m_connection) connect(m_connection, &Connection::aboutToClose, this, [this] { close(); });
 }
 
 Dataset::~Dataset()
@@ -33,24 +31,21 @@ Dataset::~Dataset()
 
 void Dataset::setSQL(const QString& sql)
 {
-    if (isActive())
-        close();
+    if (isActive()) close();
     m_sql = sql;
 }
 
 void Dataset::setParam(const QString& name, const QVariant& value)
 {
     QString key = name;
-    if (key.startsWith(':'))
-        key.remove(0, 1);
+    if (key.startsWith(':')) key.remove(0, 1);
     m_params.insert(key.toUpper(), value);
 }
 
 QVariant Dataset::param(const QString& name) const
 {
     QString key = name;
-    if (key.startsWith(':'))
-        key.remove(0, 1);
+    if (key.startsWith(':')) key.remove(0, 1);
     return m_params.value(key.toUpper());
 }
 
@@ -75,8 +70,7 @@ void Dataset::setSequence(const QString& generator, const QString& keyField)
 
 void Dataset::open()
 {
-    if (isActive())
-        return;
+    if (isActive()) return;
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("%1: keine Verbindung zur Datenbank.").arg(objectName()));
     m_cursor = m_connection->openCursor(m_sql, m_params);
@@ -91,17 +85,14 @@ void Dataset::open()
     m_eof = m_rows.isEmpty();
     Q_EMIT rowsReset();
     Q_EMIT opened();
-    if (afterOpen)
-        afterOpen(*this);
+    if (afterOpen) afterOpen(*this);
     Q_EMIT currentRowChanged(m_current);
-    if (afterScroll)
-        afterScroll(*this);
+    if (afterScroll) afterScroll(*this);
 }
 
 void Dataset::close()
 {
-    if (m_state == Inactive && !m_cursor)
-        return;
+    if (m_state == Inactive && !m_cursor) return;
     if (m_cursor) {
         try {
             m_cursor->close();
@@ -124,16 +115,12 @@ void Dataset::close()
 void Dataset::refresh()
 {
     ensureOpen();
-    if (isEditing())
-        post(); // a refused post leaves the row in edit
-    if (beforeRefresh)
-        beforeRefresh(*this);
-    if (isEditing())
-        return; // still not saved: keep it rather than read it away
+    if (isEditing()) post(); // a refused post leaves the row in edit
+    if (beforeRefresh) beforeRefresh(*this);
+    if (isEditing()) return; // still not saved: keep it rather than read it away
     QVariant key;
     const int keyCol = fieldIndex(m_keyField);
-    if (keyCol >= 0 && m_current >= 0)
-        key = m_rows[m_current].value(keyCol);
+    if (keyCol >= 0 && m_current >= 0) key = m_rows[m_current].value(keyCol);
     const int oldRow = m_current;
 
     if (m_cursor) {
@@ -152,8 +139,7 @@ void Dataset::refresh()
         const int col = fieldIndex(m_keyField);
         for (int i = 0;; ++i) {
             if (i >= m_rows.size()) {
-                if (isComplete() || fetchMore(qMax(m_fetchBlock, int(m_rows.size()))) == 0)
-                    break;
+                if (isComplete() || fetchMore(qMax(m_fetchBlock, int(m_rows.size()))) == 0) break;
             }
             if (i < m_rows.size() && m_rows[i].value(col) == key) {
                 m_current = i;
@@ -169,10 +155,8 @@ void Dataset::refresh()
     m_bof = m_current <= 0;
     m_eof = m_rows.isEmpty();
     Q_EMIT currentRowChanged(m_current);
-    if (afterScroll)
-        afterScroll(*this);
-    if (afterRefresh)
-        afterRefresh(*this);
+    if (afterScroll) afterScroll(*this);
+    if (afterRefresh) afterRefresh(*this);
 }
 
 void Dataset::ensureOpen() const
@@ -183,8 +167,7 @@ void Dataset::ensureOpen() const
 
 void Dataset::setState(State s)
 {
-    if (m_state == s)
-        return;
+    if (m_state == s) return;
     m_state = s;
     Q_EMIT stateChanged(s);
 }
@@ -205,14 +188,11 @@ QStringList Dataset::fieldNames() const
 
 int Dataset::fetchMore(int n)
 {
-    if (!m_cursor)
-        return 0;
+    if (!m_cursor) return 0;
     const int before = int(m_rows.size());
     const int got = m_cursor->fetch(m_rows, n < 0 ? -1 : qMax(n, 1));
-    if (m_cursor->atEnd())
-        m_cursor.reset();
-    if (got > 0)
-        Q_EMIT rowsFetched(before, before + got - 1);
+    if (m_cursor->atEnd()) m_cursor.reset();
+    if (got > 0) Q_EMIT rowsFetched(before, before + got - 1);
     return got;
 }
 
@@ -233,18 +213,15 @@ void Dataset::fetchUntil(int row)
 
 int Dataset::recordCount()
 {
-    if (!isActive())
-        return 0;
+    if (!isActive()) return 0;
     fetchAll();
     return int(m_rows.size());
 }
 
 bool Dataset::isEmpty()
 {
-    if (!isActive())
-        return true;
-    if (m_rows.isEmpty())
-        fetchMore(1);
+    if (!isActive()) return true;
+    if (m_rows.isEmpty()) fetchMore(1);
     return m_rows.isEmpty();
 }
 
@@ -254,22 +231,17 @@ void Dataset::setCurrent(int row, bool fireScroll)
 {
     const bool changed = row != m_current;
     m_current = row;
-    if (changed)
-        Q_EMIT currentRowChanged(row);
-    if (fireScroll && afterScroll)
-        afterScroll(*this);
+    if (changed) Q_EMIT currentRowChanged(row);
+    if (fireScroll && afterScroll) afterScroll(*this);
 }
 
 bool Dataset::moveTo(int row)
 {
     ensureOpen();
-    if (!checkBrowseMode())
-        return false; // the row being edited was refused
-    if (row < 0)
-        return false;
+    if (!checkBrowseMode()) return false; // the row being edited was refused
+    if (row < 0) return false;
     fetchUntil(row);
-    if (row >= m_rows.size())
-        return false;
+    if (row >= m_rows.size()) return false;
     m_bof = row == 0;
     m_eof = false;
     setCurrent(row);
@@ -279,10 +251,8 @@ bool Dataset::moveTo(int row)
 void Dataset::first()
 {
     ensureOpen();
-    if (!checkBrowseMode())
-        return;
-    if (m_rows.isEmpty())
-        fetchMore(m_fetchBlock);
+    if (!checkBrowseMode()) return;
+    if (m_rows.isEmpty()) fetchMore(m_fetchBlock);
     m_bof = true;
     m_eof = m_rows.isEmpty();
     setCurrent(m_rows.isEmpty() ? -1 : 0);
@@ -291,8 +261,7 @@ void Dataset::first()
 void Dataset::last()
 {
     ensureOpen();
-    if (!checkBrowseMode())
-        return;
+    if (!checkBrowseMode()) return;
     fetchAll();
     m_eof = true;
     m_bof = m_rows.isEmpty();
@@ -302,8 +271,7 @@ void Dataset::last()
 bool Dataset::next()
 {
     ensureOpen();
-    if (!checkBrowseMode())
-        return false; // the row being edited was refused
+    if (!checkBrowseMode()) return false; // the row being edited was refused
     if (m_current < 0) {
         m_eof = true;
         return false;
@@ -322,8 +290,7 @@ bool Dataset::next()
 bool Dataset::prior()
 {
     ensureOpen();
-    if (!checkBrowseMode())
-        return false; // the row being edited was refused
+    if (!checkBrowseMode()) return false; // the row being edited was refused
     if (m_current <= 0) {
         m_bof = true;
         return false;
@@ -337,14 +304,11 @@ bool Dataset::prior()
 bool Dataset::locate(const QString& field, const QVariant& value, bool caseInsensitive)
 {
     ensureOpen();
-    if (!checkBrowseMode())
-        return false; // the row being edited was refused
+    if (!checkBrowseMode()) return false; // the row being edited was refused
     const int col = fieldIndex(field);
-    if (col < 0)
-        throw fieldNotFound(field, objectName());
+    if (col < 0) throw fieldNotFound(field, objectName());
     auto matches = [&](const QVariant& v) {
-        if (v.isNull() || value.isNull())
-            return v.isNull() && value.isNull();
+        if (v.isNull() || value.isNull()) return v.isNull() && value.isNull();
         if (caseInsensitive && (v.userType() == QMetaType::QString || value.userType() == QMetaType::QString))
             return v.toString().compare(value.toString(), Qt::CaseInsensitive) == 0;
         if (v.userType() == QMetaType::QString || value.userType() == QMetaType::QString)
@@ -353,8 +317,7 @@ bool Dataset::locate(const QString& field, const QVariant& value, bool caseInsen
     };
     for (int i = 0;; ++i) {
         if (i >= m_rows.size()) {
-            if (!m_cursor || fetchMore(qMax(m_fetchBlock, qMin(int(m_rows.size()), 4096))) == 0)
-                return false;
+            if (!m_cursor || fetchMore(qMax(m_fetchBlock, qMin(int(m_rows.size()), 4096))) == 0) return false;
         }
         if (matches(m_rows[i].value(col))) {
             m_bof = i == 0;
@@ -370,36 +333,29 @@ bool Dataset::locate(const QString& field, const QVariant& value, bool caseInsen
 QVariant Dataset::value(const QString& field) const
 {
     const int col = fieldIndex(field);
-    if (col < 0)
-        throw fieldNotFound(field, objectName());
+    if (col < 0) throw fieldNotFound(field, objectName());
     return value(col);
 }
 
 QVariant Dataset::value(int column) const
 {
-    if (isEditing())
-        return m_editBuffer.value(column);
-    if (m_current < 0 || m_current >= m_rows.size())
-        return {};
+    if (isEditing()) return m_editBuffer.value(column);
+    if (m_current < 0 || m_current >= m_rows.size()) return {};
     return m_rows[m_current].value(column);
 }
 
 QVariant Dataset::oldValue(const QString& field) const
 {
     const int col = fieldIndex(field);
-    if (col < 0)
-        throw fieldNotFound(field, objectName());
-    if (isEditing())
-        return m_oldValues.value(col);
+    if (col < 0) throw fieldNotFound(field, objectName());
+    if (isEditing()) return m_oldValues.value(col);
     return value(col);
 }
 
 QVariant Dataset::valueAt(int row, int column) const
 {
-    if (isEditing() && row == m_current)
-        return m_editBuffer.value(column);
-    if (row < 0 || row >= m_rows.size())
-        return {};
+    if (isEditing() && row == m_current) return m_editBuffer.value(column);
+    if (row < 0 || row >= m_rows.size()) return {};
     return m_rows[row].value(column);
 }
 
@@ -407,72 +363,58 @@ QVariant Dataset::valueAt(int row, int column) const
 // DECIMAL column and an empty text becomes null in a number or date column.
 static QVariant normalise(const ColumnInfo& c, const QVariant& v)
 {
-    if (!v.isValid() || v.isNull())
-        return {};
+    if (!v.isValid() || v.isNull()) return {};
     const bool isText = v.userType() == QMetaType::QString;
     const QString text = isText ? v.toString().trimmed() : QString();
     auto bad = [&] {
-        return DbError(QStringLiteral("'%1' ist kein gültiger Wert für das Feld %2.").arg(v.toString(), c.name));
+        return DbError(
+            QStringLiteral("'%1' ist kein gültiger Wert für das Feld %2.").arg(v.toString(), c.name));
     };
     switch (c.type) {
     case 500: // SQL_SHORT
     case 496: // SQL_LONG
     case 580: // SQL_INT64
         if (c.scale == -2) {
-            if (v.userType() == qMetaTypeId<Money>())
-                return v;
+            if (v.userType() == qMetaTypeId<Money>()) return v;
             if (isText) {
-                if (text.isEmpty())
-                    return {};
+                if (text.isEmpty()) return {};
                 bool ok = false;
                 const Money m = Money::fromString(text, &ok);
-                if (!ok)
-                    throw bad();
+                if (!ok) throw bad();
                 return QVariant::fromValue(m);
             }
             return QVariant::fromValue(Money::fromDouble(v.toDouble()));
         }
         if (c.scale < 0) {
             if (isText) {
-                if (text.isEmpty())
-                    return {};
+                if (text.isEmpty()) return {};
                 bool ok = false;
                 double d = QLocale(QLocale::German).toDouble(text, &ok);
-                if (!ok)
-                    d = text.toDouble(&ok);
-                if (!ok)
-                    throw bad();
+                if (!ok) d = text.toDouble(&ok);
+                if (!ok) throw bad();
                 return d;
             }
             return v.toDouble();
         }
         if (isText) {
-            if (text.isEmpty())
-                return {};
+            if (text.isEmpty()) return {};
             bool ok = false;
             const qlonglong n = text.toLongLong(&ok);
-            if (!ok)
-                throw bad();
+            if (!ok) throw bad();
             return c.type == 580 ? QVariant(n) : QVariant(int(n));
         }
-        if (v.userType() == QMetaType::Bool)
-            return v.toBool() ? 1 : 0;
+        if (v.userType() == QMetaType::Bool) return v.toBool() ? 1 : 0;
         return c.type == 580 ? QVariant(v.toLongLong()) : QVariant(v.toInt());
     case 570: // SQL_TYPE_DATE
         if (isText) {
-            if (text.isEmpty())
-                return {};
+            if (text.isEmpty()) return {};
             QDate d = QDate::fromString(text, QStringLiteral("dd.MM.yyyy"));
-            if (!d.isValid())
-                d = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
-            if (!d.isValid())
-                d = QDate::fromString(text, Qt::ISODate);
-            if (!d.isValid())
-                throw bad();
+            if (!d.isValid()) d = QDate::fromString(text, QStringLiteral("d.M.yyyy"));
+            if (!d.isValid()) d = QDate::fromString(text, Qt::ISODate);
+            if (!d.isValid()) throw bad();
             return d;
         }
-        if (v.userType() == QMetaType::QDateTime)
-            return v.toDateTime().date();
+        if (v.userType() == QMetaType::QDateTime) return v.toDateTime().date();
         return v;
     default:
         return v;
@@ -485,17 +427,14 @@ void Dataset::setValue(const QString& field, const QVariant& value)
         throw std::logic_error(
             QStringLiteral("%1: nicht im Bearbeitungs- oder Einfügemodus").arg(objectName()).toStdString());
     const int col = fieldIndex(field);
-    if (col < 0)
-        throw fieldNotFound(field, objectName());
+    if (col < 0) throw fieldNotFound(field, objectName());
     const QVariant v = normalise(m_columns->at(col), value);
     const QVariant& cur = m_editBuffer[col];
-    if (cur.isNull() == v.isNull() && cur == v)
-        return;
+    if (cur.isNull() == v.isNull() && cur == v) return;
     m_editBuffer[col] = v;
     m_changed.insert(col);
     Q_EMIT fieldChanged(m_columns->at(col).name);
-    if (m_current >= 0)
-        Q_EMIT rowChanged(m_current);
+    if (m_current >= 0) Q_EMIT rowChanged(m_current);
 }
 
 bool Dataset::isModified(const QString& field) const
@@ -509,12 +448,10 @@ bool Dataset::isModified(const QString& field) const
 void Dataset::edit()
 {
     ensureOpen();
-    if (isEditing())
-        return;
+    if (isEditing()) return;
     if (m_readOnly)
         throw DbError(QStringLiteral("%1: Die Datenmenge kann nicht bearbeitet werden.").arg(objectName()));
-    if (m_current < 0)
-        throw DbError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(objectName()));
+    if (m_current < 0) throw DbError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(objectName()));
     m_editBuffer = m_rows[m_current];
     m_oldValues = m_editBuffer;
     m_changed.clear();
@@ -524,8 +461,7 @@ void Dataset::edit()
 void Dataset::insert()
 {
     ensureOpen();
-    if (!checkBrowseMode())
-        return;
+    if (!checkBrowseMode()) return;
     if (m_readOnly)
         throw DbError(QStringLiteral("%1: Die Datenmenge kann nicht bearbeitet werden.").arg(objectName()));
     const int pos = m_current < 0 ? 0 : m_current;
@@ -538,15 +474,13 @@ void Dataset::insert()
     setState(Insert);
     Q_EMIT rowInserted(pos);
     Q_EMIT currentRowChanged(pos);
-    if (afterInsert)
-        afterInsert(*this);
+    if (afterInsert) afterInsert(*this);
 }
 
 void Dataset::append()
 {
     ensureOpen();
-    if (!checkBrowseMode())
-        return;
+    if (!checkBrowseMode()) return;
     fetchAll();
     m_current = int(m_rows.size()) - 1;
     if (m_readOnly)
@@ -561,8 +495,7 @@ void Dataset::append()
     setState(Insert);
     Q_EMIT rowInserted(pos);
     Q_EMIT currentRowChanged(pos);
-    if (afterInsert)
-        afterInsert(*this);
+    if (afterInsert) afterInsert(*this);
 }
 
 SqlParams Dataset::rowParams(const Row& current, const Row& old) const
@@ -599,15 +532,12 @@ QString Dataset::generatedInsert() const
     QStringList cols, vals;
     for (int i = 0; i < m_columns->count(); ++i) {
         const ColumnInfo& c = m_columns->at(i);
-        if (!tableColumns().contains(c.name.toUpper()))
-            continue;
-        if (m_editBuffer.value(i).isNull())
-            continue; // let the table's defaults and triggers fill it
+        if (!tableColumns().contains(c.name.toUpper())) continue;
+        if (m_editBuffer.value(i).isNull()) continue; // let the table's defaults and triggers fill it
         cols << quoteIdent(c.name.toUpper());
         vals << ':' + c.name.toUpper();
     }
-    if (cols.isEmpty())
-        return QStringLiteral("insert into %1 default values").arg(m_updateTable);
+    if (cols.isEmpty()) return QStringLiteral("insert into %1 default values").arg(m_updateTable);
     return QStringLiteral("insert into %1 (%2) values (%3)")
         .arg(m_updateTable, cols.join(QStringLiteral(", ")), vals.join(QStringLiteral(", ")));
 }
@@ -616,46 +546,44 @@ QString Dataset::generatedModify() const
 {
     QStringList sets;
     for (int i = 0; i < m_columns->count(); ++i) {
-        if (!m_changed.contains(i))
-            continue;
+        if (!m_changed.contains(i)) continue;
         const ColumnInfo& c = m_columns->at(i);
-        if (!tableColumns().contains(c.name.toUpper()))
-            continue;
+        if (!tableColumns().contains(c.name.toUpper())) continue;
         sets << quoteIdent(c.name.toUpper()) + QStringLiteral(" = :") + c.name.toUpper();
     }
-    if (sets.isEmpty())
-        return {};
+    if (sets.isEmpty()) return {};
     return QStringLiteral("update %1 set %2 where %3 = :OLD_%4")
         .arg(m_updateTable, sets.join(QStringLiteral(", ")), quoteIdent(m_keyField), m_keyField);
 }
 
 QString Dataset::generatedDelete() const
 {
-    return QStringLiteral("delete from %1 where %2 = :OLD_%3").arg(m_updateTable, quoteIdent(m_keyField), m_keyField);
+    return QStringLiteral("delete from %1 where %2 = :OLD_%3")
+        .arg(m_updateTable, quoteIdent(m_keyField), m_keyField);
 }
 
 void Dataset::writeRow()
 {
     QString sql;
     if (m_state == Insert)
-        sql = !m_insertSql.isEmpty() ? m_insertSql : (!m_updateTable.isEmpty() ? generatedInsert() : QString());
+        sql =
+            !m_insertSql.isEmpty() ? m_insertSql : (!m_updateTable.isEmpty() ? generatedInsert() : QString());
     else
-        sql = !m_modifySql.isEmpty() ? m_modifySql : (!m_updateTable.isEmpty() ? generatedModify() : QString());
+        sql =
+            !m_modifySql.isEmpty() ? m_modifySql : (!m_updateTable.isEmpty() ? generatedModify() : QString());
     if (sql.isEmpty()) {
-        if (m_state == Edit && !m_updateTable.isEmpty())
-            return; // nothing changed
-        throw DbError(QStringLiteral("%1: Für diese Datenmenge ist kein Speichern vorgesehen.").arg(objectName()));
+        if (m_state == Edit && !m_updateTable.isEmpty()) return; // nothing changed
+        throw DbError(
+            QStringLiteral("%1: Für diese Datenmenge ist kein Speichern vorgesehen.").arg(objectName()));
     }
     m_connection->execute(sql, rowParams(m_editBuffer, m_oldValues));
 }
 
 bool Dataset::post()
 {
-    if (!isEditing())
-        return true;
+    if (!isEditing()) return true;
     try {
-        if (beforePost)
-            beforePost(*this);
+        if (beforePost) beforePost(*this);
     } catch (const AbortOperation&) {
         return false;
     }
@@ -675,15 +603,13 @@ bool Dataset::post()
     setState(Browse);
     m_eof = false;
     Q_EMIT rowChanged(m_current);
-    if (afterPost)
-        afterPost(*this);
+    if (afterPost) afterPost(*this);
     return true;
 }
 
 void Dataset::cancel()
 {
-    if (!isEditing())
-        return;
+    if (!isEditing()) return;
     const bool wasInsert = m_state == Insert;
     m_editBuffer.clear();
     m_oldValues.clear();
@@ -709,32 +635,29 @@ bool Dataset::remove()
         cancel();
         return true;
     }
-    if (m_state == Edit)
-        cancel();
-    if (m_current < 0)
-        throw DbError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(objectName()));
+    if (m_state == Edit) cancel();
+    if (m_current < 0) throw DbError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(objectName()));
     try {
-        if (beforeDelete)
-            beforeDelete(*this);
+        if (beforeDelete) beforeDelete(*this);
     } catch (const AbortOperation&) {
         return false;
     }
-    QString sql = !m_deleteSql.isEmpty() ? m_deleteSql : (!m_updateTable.isEmpty() ? generatedDelete() : QString());
+    QString sql =
+        !m_deleteSql.isEmpty() ? m_deleteSql : (!m_updateTable.isEmpty() ? generatedDelete() : QString());
     if (sql.isEmpty())
-        throw DbError(QStringLiteral("%1: Für diese Datenmenge ist kein Löschen vorgesehen.").arg(objectName()));
+        throw DbError(
+            QStringLiteral("%1: Für diese Datenmenge ist kein Löschen vorgesehen.").arg(objectName()));
     try {
         m_connection->execute(sql, rowParams(m_rows[m_current], m_rows[m_current]));
     } catch (const DbError& e) {
-        if (onDeleteError && onDeleteError(*this, e) == DeleteErrorAction::Abort)
-            return false;
+        if (onDeleteError && onDeleteError(*this, e) == DeleteErrorAction::Abort) return false;
         throw;
     }
     const int pos = m_current;
     m_rows.remove(pos);
     Q_EMIT rowRemoved(pos);
     const int cur = m_rows.isEmpty() ? -1 : qMin(pos, int(m_rows.size()) - 1);
-    if (pos >= m_rows.size())
-        fetchUntil(pos);
+    if (pos >= m_rows.size()) fetchUntil(pos);
     m_eof = m_rows.isEmpty();
     m_current = -2; // force the change notification
     setCurrent(m_rows.isEmpty() ? -1 : qMin(pos, int(m_rows.size()) - 1));
@@ -744,7 +667,6 @@ bool Dataset::remove()
 
 bool Dataset::checkBrowseMode()
 {
-    if (isEditing())
-        return post();
+    if (isEditing()) return post();
     return true;
 }

@@ -2,7 +2,8 @@
 
 #include <QLocale>
 
-DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableModel(parent), m_dataset(dataset)
+DatasetModel::DatasetModel(Dataset* dataset, QObject* parent)
+    : QAbstractTableModel(parent), m_dataset(dataset)
 {
     connect(dataset, &Dataset::rowsReset, this, [this] {
         beginResetModel();
@@ -30,8 +31,7 @@ DatasetModel::DatasetModel(Dataset* dataset, QObject* parent) : QAbstractTableMo
         endRemoveRows();
     });
     connect(dataset, &Dataset::rowChanged, this, [this](int row) {
-        if (row >= 0 && row < m_rows)
-            Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
+        if (row >= 0 && row < m_rows) Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
     });
     resync();
 }
@@ -48,8 +48,7 @@ void DatasetModel::resync()
 {
     m_rows = m_dataset ? m_dataset->fetchedCount() : 0;
     m_map.clear();
-    if (!m_dataset)
-        return;
+    if (!m_dataset) return;
     if (m_columns.isEmpty()) {
         const QStringList names = m_dataset->fieldNames();
         for (int i = 0; i < names.size(); ++i)
@@ -62,16 +61,14 @@ void DatasetModel::resync()
 
 QString DatasetModel::fieldAt(int column) const
 {
-    if (!m_columns.isEmpty())
-        return m_columns.value(column).field;
+    if (!m_columns.isEmpty()) return m_columns.value(column).field;
     return m_dataset ? m_dataset->fieldNames().value(column) : QString();
 }
 
 int DatasetModel::columnOf(const QString& field) const
 {
     for (int i = 0; i < columnCount(); ++i)
-        if (fieldAt(i).compare(field, Qt::CaseInsensitive) == 0)
-            return i;
+        if (fieldAt(i).compare(field, Qt::CaseInsensitive) == 0) return i;
     return -1;
 }
 
@@ -92,8 +89,7 @@ int DatasetModel::columnCount(const QModelIndex& parent) const
 
 QString DatasetModel::displayText(const QVariant& v)
 {
-    if (v.isNull())
-        return {};
+    if (v.isNull()) return {};
     switch (v.userType()) {
     case QMetaType::QDate:
         return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
@@ -104,19 +100,16 @@ QString DatasetModel::displayText(const QVariant& v)
     case QMetaType::QByteArray:
         return QStringLiteral("(Daten)");
     default:
-        if (v.userType() == qMetaTypeId<Money>())
-            return v.value<Money>().toString();
+        if (v.userType() == qMetaTypeId<Money>()) return v.value<Money>().toString();
         return v.toString();
     }
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const
 {
-    if (!m_dataset || !index.isValid() || index.row() >= m_rows)
-        return {};
+    if (!m_dataset || !index.isValid() || index.row() >= m_rows) return {};
     const int col = datasetColumn(index.column());
-    if (col < 0)
-        return {};
+    if (col < 0) return {};
     const QVariant v = m_dataset->valueAt(index.row(), col);
     switch (role) {
     case Qt::DisplayRole:
@@ -125,7 +118,8 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
         return v;
     case Qt::TextAlignmentRole: {
         const int t = v.userType();
-        if (t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double || t == qMetaTypeId<Money>())
+        if (t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Double ||
+            t == qMetaTypeId<Money>())
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }
@@ -136,12 +130,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
 
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (role != Qt::DisplayRole)
-        return {};
-    if (orientation == Qt::Vertical)
-        return section + 1;
-    if (!m_columns.isEmpty())
-        return m_columns.value(section).caption;
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Vertical) return section + 1;
+    if (!m_columns.isEmpty()) return m_columns.value(section).caption;
     return fieldAt(section);
 }
 
@@ -152,8 +143,7 @@ bool DatasetModel::canFetchMore(const QModelIndex& parent) const
 
 void DatasetModel::fetchMore(const QModelIndex& parent)
 {
-    if (parent.isValid() || !m_dataset || m_fetching)
-        return;
+    if (parent.isValid() || !m_dataset || m_fetching) return;
     m_fetching = true;
     const int before = m_rows;
     m_dataset->fetchMore(m_block);

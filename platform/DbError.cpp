@@ -1,7 +1,7 @@
 #include "platform/DbError.h"
 
-DbError::DbError(const QString& message, long gdsCode, int sqlCode, const QString& sqlState, QList<long> codes,
-                 QList<Arguments> arguments)
+DbError::DbError(const QString& message, long gdsCode, int sqlCode, const QString& sqlState,
+                 QList<long> codes, QList<Arguments> arguments)
     : std::runtime_error(message.toStdString()), m_message(message), m_gdsCode(gdsCode), m_sqlCode(sqlCode),
       m_sqlState(sqlState), m_codes(std::move(codes)), m_arguments(std::move(arguments))
 {

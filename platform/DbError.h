@@ -10,7 +10,8 @@ class DbError : public std::runtime_error
 {
 public:
     // The ISC error codes the program reacts to.
-    enum Code : long {
+    enum Code : long
+    {
         UniqueKey = 335544665,       // isc_unique_key_violation
         NoDup = 335544349,           // isc_no_dup (unique index)
         ForeignKey = 335544466,      // isc_foreign_key

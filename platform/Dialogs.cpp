@@ -27,16 +27,7 @@ public:
     Button message(const QString& text, Icon, Buttons buttons, const QString&) override
     {
         qCInfo(lcDialogs) << "message:" << text;
-        switch (buttons) {
-        case Buttons::Ok:
-            return Button::Ok;
-        case Buttons::YesNo:
-            return Button::No;
-        case Buttons::OkCancel:
-        case Buttons::YesNoCancel:
-            return Button::Cancel;
-        }
-        return Button::Cancel;
+        return declining(buttons);
     }
     QString inputText(const QString&, const QString& prompt, const QString& value, bool* ok, bool) override
     {
@@ -100,6 +91,20 @@ Dialogs& Dialogs::instance()
 void Dialogs::setInstance(std::unique_ptr<Dialogs> dialogs)
 {
     installed() = std::move(dialogs);
+}
+
+Dialogs::Button Dialogs::declining(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok:
+        return Button::Ok;
+    case Buttons::YesNo:
+        return Button::No;
+    case Buttons::OkCancel:
+    case Buttons::YesNoCancel:
+        return Button::Cancel;
+    }
+    return Button::Cancel;
 }
 
 QString Dialogs::qtFilter(const QString& filter)

@@ -13,9 +13,30 @@ class QWidget;
 class Dialogs
 {
 public:
-    enum class Icon { Information, Warning, Error, Question };
-    enum class Button { Ok, Cancel, Yes, No, Abort, Retry, Ignore };
-    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Icon
+    {
+        Information,
+        Warning,
+        Error,
+        Question
+    };
+    enum class Button
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No,
+        Abort,
+        Retry,
+        Ignore
+    };
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
 
     virtual ~Dialogs() = default;
 
@@ -53,6 +74,9 @@ public:
     // "Text|*.a;*.b|Alle|*.*" -> "Text (*.a *.b);;Alle (*)"; a filter already
     // in Qt syntax is returned as it is.
     static QString qtFilter(const QString& filter);
+    // The answer of a box nobody can see: OK where that is all it offers,
+    // else No or Cancel.
+    static Button declining(Buttons buttons);
 };
 
 // Shows real Qt boxes, parented to the active window (in tamlo_ui:

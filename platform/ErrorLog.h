@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 #include <exception>
 
 class QObject;
@@ -35,4 +35,3 @@ void setActiveMaskProvider(QString (*provider)());
 // The provider's answer; empty without one.
 QString activeMask();
 } // namespace ErrorLog
-

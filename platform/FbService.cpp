@@ -170,27 +170,12 @@ QString sideFile(const QString& database)
 // here). Quiet: it is the clean-up after a failure that is already reported.
 void dropQuietly(const ConnectParams& params)
 {
-    Status st;
-    IXpbBuilder* dpb = nullptr;
-    IProvider* provider = master()->getDispatcher();
     try {
-        dpb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-        dpb->insertString(&st, isc_dpb_user_name, params.user.toUtf8().constData());
-        if (!params.password.isEmpty())
-            dpb->insertString(&st, isc_dpb_password, params.password.toUtf8().constData());
-        dpb->insertTag(&st, isc_dpb_utf8_filename);
-        const QByteArray cs = params.connectionString().toUtf8();
-        IAttachment* att =
-            provider->attachDatabase(&st, cs.constData(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-        try {
-            att->dropDatabase(&st);
-        } catch (const FbException&) {
-            att->release();
-        }
-    } catch (const FbException&) {
+        Connection side;
+        side.open(params);
+        side.dropDatabase();
+    } catch (const DbError&) {
     }
-    if (dpb) dpb->dispose();
-    provider->release();
 }
 
 } // namespace

@@ -53,14 +53,13 @@ DbError toDbError(IStatus* status)
     long gds = 0;
     for (long c : codes) {
         // Skip the generic wrappers to reach the code that says what happened.
-        if (c == isc_dsql_error || c == isc_random)
-            continue;
+        if (c == isc_dsql_error || c == isc_random) continue;
         gds = c;
         break;
     }
-    if (!gds && !codes.isEmpty())
-        gds = codes.first();
-    return DbError(QString::fromUtf8(buf).trimmed(), gds, sqlCode, QString::fromLatin1(state), codes, arguments);
+    if (!gds && !codes.isEmpty()) gds = codes.first();
+    return DbError(QString::fromUtf8(buf).trimmed(), gds, sqlCode, QString::fromLatin1(state), codes,
+                   arguments);
 }
 
 void rethrow(const FbException& e)

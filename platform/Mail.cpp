@@ -450,8 +450,8 @@ void SendMailSmtp(const TMailMessage& m)
     else
         error = deliver(s, m);
     ErrorLog::appendApplicationCall(QStringLiteral("SendMailSmtp ") + s.server + QLatin1Char(':') +
-                                     QString::number(s.port) + QStringLiteral(" an ") + m.ToAddress +
-                                     QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("OK") : error));
+                                    QString::number(s.port) + QStringLiteral(" an ") + m.ToAddress +
+                                    QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("OK") : error));
     if (error.isEmpty()) {
         confirm(m);
         return;

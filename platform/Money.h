@@ -11,7 +11,12 @@ class Money
 {
 public:
     constexpr Money() = default;
-    static constexpr Money fromCents(qint64 cents) { Money m; m.m_cents = cents; return m; }
+    static constexpr Money fromCents(qint64 cents)
+    {
+        Money m;
+        m.m_cents = cents;
+        return m;
+    }
     // Scaled integer as it comes from the database: value * 10^scale (scale <= 0).
     static Money fromScaled(qint64 value, int scale);
     // Accepts "12,50", "12.50", "1.234,56 €", "-3"; ok=false on anything else.

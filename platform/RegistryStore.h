@@ -17,7 +17,11 @@
 class RegistryStore
 {
 public:
-    enum class Scope { Machine, User };
+    enum class Scope
+    {
+        Machine,
+        User
+    };
 
     explicit RegistryStore(Scope scope);
 

@@ -226,7 +226,8 @@ void TfrmReaders::applyRights()
     // Groups only for administrators; the login of others as well, one's own always.
     tsUser->cbUserGroup->setEnabled(m_dm.session.adminRecht);
     setBold(tsUser->cbUserGroup, !m_dm.session.adminRecht);
-    const bool login = ReaderRecords::mayEditLogin(currentReaderId(), m_dm.session.userId, m_dm.session.adminRecht);
+    const bool login =
+        ReaderRecords::mayEditLogin(currentReaderId(), m_dm.session.userId, m_dm.session.adminRecht);
     for (QLineEdit* e : {tsUser->edUsername, tsUser->edPassword}) {
         e->setEnabled(login);
         setBold(e, !login);
@@ -625,7 +626,8 @@ void TfrmReaders::cbUserGroupChange()
     Dataset* ds = m_dm.qryReaders;
     if (!ds->hasCurrentRow()) return;
     const int chosen = ds->value(QStringLiteral("USERGROUP")).toInt();
-    if (ReaderRecords::isSuperAdminGroupName(tsUser->cbUserGroup->currentText()) && !m_dm.session.superAdminRecht) {
+    if (ReaderRecords::isSuperAdminGroupName(tsUser->cbUserGroup->currentText()) &&
+        !m_dm.session.superAdminRecht) {
         try {
             if (!ds->isEditing()) ds->edit();
             ds->setValue(QStringLiteral("USERGROUP"), oldUserGroup > 0 ? QVariant(oldUserGroup) : QVariant());

@@ -124,7 +124,9 @@ private Q_SLOTS:
         const QDate made = today.addDays(-10);
         reserve(t, reservedReader, from, until, made);
 
-        QCOMPARE(t.dm->HandleReservation(LoanDirection::Out, kBook, servedReader, reservedReader, from, until), allowed);
+        QCOMPARE(
+            t.dm->HandleReservation(LoanDirection::Out, kBook, servedReader, reservedReader, from, until),
+            allowed);
 
         const Booked r = readReservation(t);
         if (kept) {
@@ -320,7 +322,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("out");
         QTest::addColumn<int>("servedReader");
         QTest::addColumn<int>("reservedReader");
-        QTest::addColumn<int>("fromOffset"); // 99: no start date
+        QTest::addColumn<int>("fromOffset");  // 99: no start date
         QTest::addColumn<int>("untilOffset"); // 99: no end date
         QTest::addColumn<QString>("outcome"); // c = clear, r = refuse, p = put aside, - = nothing
 
@@ -348,10 +350,11 @@ private Q_SLOTS:
         QFETCH(QString, outcome);
 
         const QDate today(2026, 3, 10);
-        const Reservations::Reservation r{reservedReader, fromOffset == 99 ? QDate() : today.addDays(fromOffset),
+        const Reservations::Reservation r{reservedReader,
+                                          fromOffset == 99 ? QDate() : today.addDays(fromOffset),
                                           untilOffset == 99 ? QDate() : today.addDays(untilOffset)};
-        const Reservations::Decision d = Reservations::decide(out ? LoanDirection::Out : LoanDirection::Back, r,
-                                                              servedReader, today, 7);
+        const Reservations::Decision d =
+            Reservations::decide(out ? LoanDirection::Out : LoanDirection::Back, r, servedReader, today, 7);
         const QString got = d.clear ? "c" : d.refuseLoan ? "r" : d.putAside ? "p" : "-";
         QCOMPARE(got, outcome);
         QCOMPARE(int(d.clear) + int(d.refuseLoan) + int(d.putAside) <= 1, true);

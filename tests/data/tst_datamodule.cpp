@@ -37,16 +37,17 @@ private Q_SLOTS:
     {
         TestEnvironment env;
         TestDatabase db;
-        db.conn().execute(QStringLiteral("update settings set COUNTRYCODE = null, USECOLLATION = 'UNICODE_CI_AI', "
-                                         "RES_TIME = 7"));
+        db.conn().execute(
+            QStringLiteral("update settings set COUNTRYCODE = null, USECOLLATION = 'UNICODE_CI_AI', "
+                           "RES_TIME = 7"));
         db.conn().close();
         Tdmtamlo_sql dm;
         useProfile(dm, embedded(db.path()));
         dm.DataModuleCreate();
         QVERIFY2(!dm.fTermination, qPrintable(env.dialogs().messages().join('|')));
         QVERIFY(env.dialogs().messages().isEmpty());
-        for (Dataset* ds : {dm.qrySettings, dm.qryAuthors, dm.qryReaders, dm.qryPublishers, dm.qryGroups, dm.qryBooks,
-                            dm.qryMediatypes})
+        for (Dataset* ds : {dm.qrySettings, dm.qryAuthors, dm.qryReaders, dm.qryPublishers, dm.qryGroups,
+                            dm.qryBooks, dm.qryMediatypes})
             QVERIFY2(ds->isActive(), qPrintable(ds->objectName()));
         QCOMPARE(dm.qrySettings->toInt("ID"), 1);
         QCOMPARE(dm.fDBName, db.path());
@@ -74,7 +75,8 @@ private Q_SLOTS:
         QTest::newRow("no media barcodes") << QStringList{"9783161484100"} << 17 << QString() << 17;
         QTest::newRow("stored maximum ahead")
             << QStringList{"2000001000014", "2000001000427"} << 17
-            << QStringLiteral("Barcode-Zähler für Bücher wurde angepasst. Vorher: 200000100017x  -> nachher 200000100042x")
+            << QStringLiteral("Barcode-Zähler für Bücher wurde angepasst. Vorher: 200000100017x  -> nachher "
+                              "200000100042x")
             << 42;
         QTest::newRow("counter ahead") << QStringList{"2000001000427"} << 50 << QString() << 50;
         QTest::newRow("counter equal") << QStringList{"2000001000427"} << 42 << QString() << 42;
@@ -88,7 +90,8 @@ private Q_SLOTS:
         TestEnvironment env;
         TestDatabase db;
         for (const QString& code : barcodes)
-            db.conn().execute(QStringLiteral("insert into books (TITLE, BARCODE) values ('Titel', :B)"), {{"B", code}});
+            db.conn().execute(QStringLiteral("insert into books (TITLE, BARCODE) values ('Titel', :B)"),
+                              {{"B", code}});
         db.conn().setGenerator(QStringLiteral("BARCODE_GEN"), counter);
         db.conn().close();
 
@@ -190,11 +193,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("port");
         QTest::addColumn<QString>("database");
         QTest::addColumn<int>("portUsed");
-        QTest::newRow("network by alias") << "network" << "bib" << "" << 3051 << "bib" << 3051;
-        QTest::newRow("network empty alias") << "network" << "" << "/srv/db/x.fdb" << 3050 << "/srv/db/x.fdb" << 3050;
-        QTest::newRow("network nothing") << "network" << "" << "" << 0 << "tamlo_sql" << 3050;
-        QTest::newRow("embedded file") << "embedded" << "ignored" << "/home/bib/Tamlo_SQL.FDB" << 3050
-                                       << "/home/bib/Tamlo_SQL.FDB" << 0;
+        QTest::newRow("network by alias") << "network"
+                                          << "bib"
+                                          << "" << 3051 << "bib" << 3051;
+        QTest::newRow("network empty alias") << "network"
+                                             << ""
+                                             << "/srv/db/x.fdb" << 3050 << "/srv/db/x.fdb" << 3050;
+        QTest::newRow("network nothing") << "network"
+                                         << ""
+                                         << "" << 0 << "tamlo_sql" << 3050;
+        QTest::newRow("embedded file") << "embedded"
+                                       << "ignored"
+                                       << "/home/bib/Tamlo_SQL.FDB" << 3050 << "/home/bib/Tamlo_SQL.FDB" << 0;
     }
     void connectParamsOfAProfile()
     {
@@ -210,7 +220,8 @@ private Q_SLOTS:
         d.DBName = dbName;
         d.Port = port;
         d.Hostname = type == QLatin1String("network") ? QStringLiteral("server") : QString();
-        const ConnectParams p = Tdmtamlo_sql::connectParamsFor(d, QStringLiteral("SYSDBA"), QStringLiteral("pw"));
+        const ConnectParams p =
+            Tdmtamlo_sql::connectParamsFor(d, QStringLiteral("SYSDBA"), QStringLiteral("pw"));
         QCOMPARE(p.database, database);
         QCOMPARE(p.port, portUsed);
         QCOMPARE(p.hostname, d.Hostname);
@@ -249,12 +260,15 @@ private Q_SLOTS:
         QVERIFY2(!dm.fTermination, qPrintable(env.dialogs().messages().join('|')));
         const QStringList shown = env.dialogs().messages();
         QCOMPARE(shown.size(), 1);
-        QCOMPARE(shown[0], QStringLiteral("Tamlo hat nach einem Programmupdate eine Datenbank mit einer zu geringen "
-                                          "Datenbankversion gefunden\n\rIhre Datenbankversion:      3.40\n\rBenötigte "
-                                          "Datenbankversion: 3.50\n\rDas Update der Datenbank wird nun durchgeführt."));
-        QCOMPARE(dm.ZConnection1->scalar(QStringLiteral("select DATABASE_VERSION from settings")).toDouble(), 3.5);
+        QCOMPARE(shown[0],
+                 QStringLiteral("Tamlo hat nach einem Programmupdate eine Datenbank mit einer zu geringen "
+                                "Datenbankversion gefunden\n\rIhre Datenbankversion:      3.40\n\rBenötigte "
+                                "Datenbankversion: 3.50\n\rDas Update der Datenbank wird nun durchgeführt."));
+        QCOMPARE(dm.ZConnection1->scalar(QStringLiteral("select DATABASE_VERSION from settings")).toDouble(),
+                 3.5);
         // The procedure body the script gave ran exactly once.
-        QCOMPARE(dm.ZConnection1->scalar(QStringLiteral("select count(*) from tips where TEXT = 'Neu nach dem Update'"))
+        QCOMPARE(dm.ZConnection1
+                     ->scalar(QStringLiteral("select count(*) from tips where TEXT = 'Neu nach dem Update'"))
                      .toInt(),
                  1);
         QVERIFY(dm.qryBooks->isActive());
@@ -268,7 +282,8 @@ private Q_SLOTS:
         Connection::prepareEnvironment();
         // isql holds the embedded file open while it waits for input.
         QProcess holder;
-        holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), db.path()});
+        holder.start(QStringLiteral("isql-fb"),
+                     {QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), db.path()});
         QVERIFY(holder.waitForStarted());
         holder.write("select count(*) from settings;\n");
         QVERIFY(holder.waitForReadyRead(10000));
@@ -284,7 +299,8 @@ private Q_SLOTS:
         QCOMPARE(dm.fSelectDB, 0);
         const QStringList shown = env.dialogs().messages();
         QCOMPARE(shown.size(), 1);
-        QVERIFY2(shown[0].contains(QStringLiteral("wird bereits von einem anderen Programm")), qPrintable(shown[0]));
+        QVERIFY2(shown[0].contains(QStringLiteral("wird bereits von einem anderen Programm")),
+                 qPrintable(shown[0]));
     }
 };
 

@@ -1,6 +1,6 @@
 #include "data/dmTamlo.h"
 #include "data/filters.h"
-#include "support/TestDatabase.h"
+#include "support/TestDataModule.h"
 
 #include <QTest>
 #include <functional>
@@ -9,28 +9,7 @@
 // lookups of the data module.
 namespace {
 
-// A data module on a fresh database, filled by seed before it opens.
-struct Module
-{
-    TestEnvironment env;
-    TestDatabase db;
-    std::unique_ptr<Tdmtamlo_sql> dm;
-
-    explicit Module(const std::function<void(Connection&)>& seed = {})
-    {
-        if (seed) seed(db.conn());
-        db.conn().close();
-        dm = std::make_unique<Tdmtamlo_sql>();
-        dm->readServerData = [this](TDBServerData& d) {
-            d.Servertype = QStringLiteral("embedded");
-            d.DBName = db.path();
-            return true;
-        };
-        dm->DataModuleCreate();
-        if (dm->fTermination) throw std::runtime_error(env.dialogs().messages().join('|').toStdString());
-        env.dialogs().clear();
-    }
-};
+using Module = TestDataModule;
 
 QList<int> ids(Dataset* ds, const QString& field = QStringLiteral("ID"))
 {

@@ -287,7 +287,9 @@ QList<PathCase> paths()
         {"media quick search", mediaQuickSearch, kLongTitle, {kMedium}, {}},
         {"media quick search by author", mediaQuickSearch, kAuthor, {kMedium}, {}},
         {"authors search",
-         [](TestDataModule& m, const QString& t) { return listSearch(m, m.dm->qryAuthors, FilterKind::Author, t); },
+         [](TestDataModule& m, const QString& t) {
+             return listSearch(m, m.dm->qryAuthors, FilterKind::Author, t);
+         },
          kAuthor,
          {1},
          {}},

@@ -42,8 +42,8 @@ const QString kInvalid = QStringLiteral("Ungültiger Benutzername oder Passwort"
 
 void setNoRights(Tdmtamlo_sql& dm)
 {
-    dm.session.leserecht = dm.session.schreibrecht = dm.session.ausleihrecht = dm.session.aendernRecht = dm.session.adminRecht =
-        dm.session.superAdminRecht = false;
+    dm.session.leserecht = dm.session.schreibrecht = dm.session.ausleihrecht = dm.session.aendernRecht =
+        dm.session.adminRecht = dm.session.superAdminRecht = false;
 }
 
 // A fresh database with readers added through addReader before open().

@@ -849,7 +849,8 @@ private Q_SLOTS:
                        "Tamlo eingegebene Alias \"tamlo_sql\" übereinstimmen und der Dateiename für die "
                        "Datenbankdatei muss auf eine Tamlo_SQL - Datenbank auf dem Server zeigen."));
         QTest::newRow("unknown server name")
-            << "nohost.invalid" << false << "Unable to complete network request" << long(DbError::NetworkError)
+            << "nohost.invalid" << false << "Unable to complete network request"
+            << long(DbError::NetworkError)
             << head + QStringLiteral(
                           "Servername unbekannt\n\rDer Port PORT für die Serververbindung konnte nicht "
                           "geöffnet werden\\.\n\r");

@@ -1,6 +1,6 @@
 #include "data/dmTamlo.h"
 #include "platform/Clock.h"
-#include "support/TestDatabase.h"
+#include "support/TestDataModule.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -15,31 +15,11 @@ namespace {
 const QString kEmptyRecord = QStringLiteral("Ein leerer Datensatz kann nicht gespeichert werden.\n\rBitte "
                                             "füllen Sie mindestens das Feld Name / Titel aus.");
 
-// A data module on a fresh database, filled by seed before it opens.
-struct Module
+// The shared fixture with the data module's datasets by name.
+struct Module : TestDataModule
 {
-    TestEnvironment env;
-    TestDatabase db;
-    std::unique_ptr<Tdmtamlo_sql> dm;
-
-    explicit Module(const std::function<void(Connection&)>& seed = {})
-    {
-        if (seed) seed(db.conn());
-        db.conn().close();
-        dm = std::make_unique<Tdmtamlo_sql>();
-        dm->readServerData = [this](TDBServerData& d) {
-            d.Servertype = QStringLiteral("embedded");
-            d.DBName = db.path();
-            return true;
-        };
-        dm->DataModuleCreate();
-        if (dm->fTermination) throw std::runtime_error(env.dialogs().messages().join('|').toStdString());
-        env.dialogs().clear();
-    }
-
+    using TestDataModule::TestDataModule;
     Dataset* dataset(const QString& name) const { return dm->findChild<Dataset*>(name); }
-    QVariant scalar(const QString& sql, const SqlParams& p = {}) { return dm->ZConnection1->scalar(sql, p); }
-    QStringList messages() { return env.dialogs().messages(); }
 };
 
 void seedReferences(Connection& c)

@@ -30,7 +30,8 @@ class TestConnection : public QObject
             "create unique index T_TXT on T (TXT);"
             "create generator G;"
             "set term ^ ;"
-            "create procedure P_ADD (P_A integer, P_B integer) returns (R_SUM integer, R_TEXT varchar(20)) as "
+            "create procedure P_ADD (P_A integer, P_B integer) returns (R_SUM integer, R_TEXT varchar(20)) "
+            "as "
             "begin R_SUM = P_A + P_B; R_TEXT = 'Summe: ' || R_SUM; end^"
             "create procedure P_ROWS (P_N integer) returns (R_I integer) as "
             "begin R_I = 1; while (R_I <= P_N) do begin suspend; R_I = R_I + 1; end end^"
@@ -63,10 +64,11 @@ private Q_SLOTS:
                     {"VER", 3.125},
                     {"DBL", 0.1},
                     {"FLAG", true}};
-        QCOMPARE(conn.execute(QStringLiteral("insert into T values (:ID, :S, :I, :B, :TXT, :FIX, :MEMO, :BIN, :D, "
-                                             ":TS, :TM, :PRICE, :VER, :DBL, :FLAG)"),
-                              p),
-                 1);
+        QCOMPARE(
+            conn.execute(QStringLiteral("insert into T values (:ID, :S, :I, :B, :TXT, :FIX, :MEMO, :BIN, :D, "
+                                        ":TS, :TM, :PRICE, :VER, :DBL, :FLAG)"),
+                         p),
+            1);
         const ResultSet r = conn.select(QStringLiteral("select * from T where ID = :id"), {{"id", 1}});
         QCOMPARE(r.size(), 1);
         QCOMPARE(r.value(0, "S").toInt(), -12);
@@ -94,9 +96,12 @@ private Q_SLOTS:
     {
         Connection conn;
         freshDatabase(conn);
-        conn.execute(QStringLiteral("insert into T (ID, TXT, D, PRICE, MEMO, BIN) values (:ID, :TXT, :D, :PRICE, :MEMO, :BIN)"),
-                     {{"ID", 2}, {"TXT", QVariant()}, {"D", QVariant()}, {"PRICE", QStringLiteral("12.50")}});
-        const ResultSet r = conn.select(QStringLiteral("select TXT, D, PRICE, MEMO, BIN from T where ID = 2"));
+        conn.execute(
+            QStringLiteral(
+                "insert into T (ID, TXT, D, PRICE, MEMO, BIN) values (:ID, :TXT, :D, :PRICE, :MEMO, :BIN)"),
+            {{"ID", 2}, {"TXT", QVariant()}, {"D", QVariant()}, {"PRICE", QStringLiteral("12.50")}});
+        const ResultSet r =
+            conn.select(QStringLiteral("select TXT, D, PRICE, MEMO, BIN from T where ID = 2"));
         QVERIFY(r.value(0, "TXT").isNull());
         QVERIFY(r.value(0, "D").isNull());
         QVERIFY(r.value(0, "MEMO").isNull());
@@ -114,11 +119,14 @@ private Q_SLOTS:
         Connection conn;
         freshDatabase(conn);
         const QString evil = QStringLiteral("x' or '1'='1 -- :ID");
-        conn.execute(QStringLiteral("insert into T (ID, TXT) values (:ID, :TXT)"), {{"ID", 3}, {"TXT", evil}});
-        QCOMPARE(conn.scalar(QStringLiteral("select TXT from T where TXT = :T"), {{"T", evil}}).toString(), evil);
-        QCOMPARE(conn.scalar(QStringLiteral("select count(*) from T where TXT = :T"), {{"T", QStringLiteral("x")}})
-                     .toInt(),
-                 0);
+        conn.execute(QStringLiteral("insert into T (ID, TXT) values (:ID, :TXT)"),
+                     {{"ID", 3}, {"TXT", evil}});
+        QCOMPARE(conn.scalar(QStringLiteral("select TXT from T where TXT = :T"), {{"T", evil}}).toString(),
+                 evil);
+        QCOMPARE(
+            conn.scalar(QStringLiteral("select count(*) from T where TXT = :T"), {{"T", QStringLiteral("x")}})
+                .toInt(),
+            0);
         QCOMPARE(conn.scalar(QStringLiteral("select count(*) from T where TXT like :T escape '\\'"),
                              {{"T", QStringLiteral("%") + escapeLike(QStringLiteral("'1'='1")) + "%"}})
                      .toInt(),
@@ -134,17 +142,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("plain") << "select * from T where ID = :ID and TXT=:txt"
                                << "select * from T where ID = ? and TXT=?" << QStringList{"ID", "TXT"};
-        QTest::newRow("in quotes") << "select ':no' from T where A = :a" << "select ':no' from T where A = ?"
-                                   << QStringList{"A"};
+        QTest::newRow("in quotes") << "select ':no' from T where A = :a"
+                                   << "select ':no' from T where A = ?" << QStringList{"A"};
         QTest::newRow("comments") << "select 1 -- :x\nfrom T /* :y */ where B=:b"
                                   << "select 1 -- :x\nfrom T /* :y */ where B=?" << QStringList{"B"};
-        QTest::newRow("repeated") << "update T set A=:V where B=:V" << "update T set A=? where B=?"
-                                  << QStringList{"V", "V"};
-        QTest::newRow("psql untouched") << "execute block as declare x int; begin x = :x; end"
-                                        << "execute block as declare x int; begin x = :x; end" << QStringList{};
+        QTest::newRow("repeated") << "update T set A=:V where B=:V"
+                                  << "update T set A=? where B=?" << QStringList{"V", "V"};
+        QTest::newRow("psql untouched")
+            << "execute block as declare x int; begin x = :x; end"
+            << "execute block as declare x int; begin x = :x; end" << QStringList{};
         QTest::newRow("psql after a comment")
             << "-- does the work\n/* twice */ create procedure P as declare s int; begin s = :s; end"
-            << "-- does the work\n/* twice */ create procedure P as declare s int; begin s = :s; end" << QStringList{};
+            << "-- does the work\n/* twice */ create procedure P as declare s int; begin s = :s; end"
+            << QStringList{};
     }
     void namedParameters()
     {
@@ -265,6 +275,23 @@ private Q_SLOTS:
         QVERIFY(!conn.isOpen());
     }
 
+    void dropDatabaseDeletesTheFileUnlessInUse()
+    {
+        Connection a;
+        const ConnectParams p = freshDatabase(a);
+        Connection other;
+        other.open(p);
+        // In use by another attachment: refused, and the first one stays usable.
+        QVERIFY_THROWS_EXCEPTION(DbError, a.dropDatabase());
+        QVERIFY(a.isOpen());
+        QCOMPARE(a.scalar(QStringLiteral("select count(*) from T")).toInt(), 0);
+        other.close();
+        a.dropDatabase();
+        QVERIFY(!a.isOpen());
+        QVERIFY(!QFile::exists(p.database));
+        QVERIFY_THROWS_EXCEPTION(DbError, a.dropDatabase());
+    }
+
     void transactionIsAllOrNothing()
     {
         Connection conn;
@@ -312,12 +339,13 @@ private Q_SLOTS:
     {
         Connection conn;
         freshDatabase(conn);
-        conn.executeScript(QStringLiteral(
-            "set term ^ ;"
-            "execute block as declare i int = 0; begin while (i < 5000) do begin "
-            "insert into T (ID, I) values (:i, :i); i = i + 1; end end^"
-            "set term ; ^"));
-        auto cursor = conn.openCursor(QStringLiteral("select current_transaction as TX, ID from T order by ID"));
+        conn.executeScript(
+            QStringLiteral("set term ^ ;"
+                           "execute block as declare i int = 0; begin while (i < 5000) do begin "
+                           "insert into T (ID, I) values (:i, :i); i = i + 1; end end^"
+                           "set term ; ^"));
+        auto cursor =
+            conn.openCursor(QStringLiteral("select current_transaction as TX, ID from T order by ID"));
         QVector<Row> rows;
         QCOMPARE(cursor->fetch(rows, 10), 10);
         QVERIFY(!cursor->atEnd());
@@ -327,15 +355,18 @@ private Q_SLOTS:
         // transaction must move past the list's read-only transaction.
         for (int i = 0; i < 5; ++i)
             conn.execute(QStringLiteral("update T set I = I + 1 where ID = :ID"), {{"ID", i}});
-        const qint64 oat = conn.scalar(QStringLiteral("select mon$oldest_active from mon$database")).toLongLong();
+        const qint64 oat =
+            conn.scalar(QStringLiteral("select mon$oldest_active from mon$database")).toLongLong();
         QVERIFY2(oat > cursorTx, qPrintable(QStringLiteral("OAT %1, cursor %2").arg(oat).arg(cursorTx)));
 
         // The same with a write transaction held open does keep it back
         // (shows that the check above can fail).
         Transaction held = conn.beginTransaction();
-        const qint64 heldTx = held.scalar(QStringLiteral("select current_transaction from rdb$database")).toLongLong();
+        const qint64 heldTx =
+            held.scalar(QStringLiteral("select current_transaction from rdb$database")).toLongLong();
         conn.execute(QStringLiteral("update T set I = 0 where ID = 1"));
-        const qint64 oat2 = conn.scalar(QStringLiteral("select mon$oldest_active from mon$database")).toLongLong();
+        const qint64 oat2 =
+            conn.scalar(QStringLiteral("select mon$oldest_active from mon$database")).toLongLong();
         QVERIFY(oat2 <= heldTx);
         held.rollback();
 
@@ -347,8 +378,7 @@ private Q_SLOTS:
 
     void networkAliasAndAttachments()
     {
-        if (!TestServer::available())
-            QSKIP("no test server (run through scripts/test)");
+        if (!TestServer::available()) QSKIP("no test server (run through scripts/test)");
         Connection a;
         a.open(TestServer::aliasParams());
         QVERIFY(a.isOpen());
@@ -356,10 +386,11 @@ private Q_SLOTS:
         Connection b;
         b.open(TestServer::aliasParams());
         const qint64 idB = b.attachmentId();
-        QCOMPARE(a.scalar(QStringLiteral("select count(*) from mon$attachments where mon$attachment_id = :ID"),
-                          {{"ID", idB}})
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            a.scalar(QStringLiteral("select count(*) from mon$attachments where mon$attachment_id = :ID"),
+                     {{"ID", idB}})
+                .toInt(),
+            1);
         // Wrong password and wrong alias are refused with the engine's message.
         ConnectParams bad = TestServer::aliasParams();
         bad.password = QStringLiteral("wrong");

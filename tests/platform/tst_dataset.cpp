@@ -19,26 +19,29 @@ class TestDataset : public QObject
         m_params.database = m_dir.path() + QStringLiteral("/ds%1.fdb").arg(++m_counter);
         m_params.lockTimeout = 1;
         conn.createDatabase(m_params);
-        conn.executeScript(QStringLiteral(
-            "create generator ITEMS_GEN;"
-            "create table ITEMS (ID integer not null primary key, NAME varchar(50), PRICE decimal(9,2), "
-            "D date, QTY integer, NOTE varchar(50), CREATEDATE timestamp default current_timestamp);"
-            "create unique index ITEMS_NAME on ITEMS (NAME);"
-            "create table LOANS (ID integer not null primary key, ITEMID integer references ITEMS(ID));"
-            "set term ^ ;"
-            "execute block as declare i int = 1; begin while (i <= %1) do begin "
-            "insert into ITEMS (ID, NAME, QTY) values (:i, 'Titel ' || lpad(:i, 5, '0'), :i); i = i + 1; end end^"
-            "set term ; ^"
-            "set generator ITEMS_GEN to %1;")
-                               .arg(rows));
+        conn.executeScript(
+            QStringLiteral(
+                "create generator ITEMS_GEN;"
+                "create table ITEMS (ID integer not null primary key, NAME varchar(50), PRICE decimal(9,2), "
+                "D date, QTY integer, NOTE varchar(50), CREATEDATE timestamp default current_timestamp);"
+                "create unique index ITEMS_NAME on ITEMS (NAME);"
+                "create table LOANS (ID integer not null primary key, ITEMID integer references ITEMS(ID));"
+                "set term ^ ;"
+                "execute block as declare i int = 1; begin while (i <= %1) do begin "
+                "insert into ITEMS (ID, NAME, QTY) values (:i, 'Titel ' || lpad(:i, 5, '0'), :i); i = i + 1; "
+                "end end^"
+                "set term ; ^"
+                "set generator ITEMS_GEN to %1;")
+                .arg(rows));
     }
 
     // The list as a window opens it: a sub-select column beside the table's.
     std::unique_ptr<Dataset> items(Connection& conn)
     {
         auto ds = std::make_unique<Dataset>(&conn, nullptr, QStringLiteral("qryItems"));
-        ds->setSQL(QStringLiteral("select i.*, (select count(*) from LOANS l where l.ITEMID = i.ID) as LOANCOUNT "
-                                  "from ITEMS i order by i.ID"));
+        ds->setSQL(
+            QStringLiteral("select i.*, (select count(*) from LOANS l where l.ITEMID = i.ID) as LOANCOUNT "
+                           "from ITEMS i order by i.ID"));
         ds->setUpdateTable(QStringLiteral("ITEMS"));
         ds->setSequence(QStringLiteral("ITEMS_GEN"));
         ds->setFetchBlock(50);
@@ -156,8 +159,7 @@ private Q_SLOTS:
         fresh(conn, 2);
         auto ds = items(conn);
         ds->beforePost = [](Dataset& d) {
-            if (d.text("NAME").trimmed().isEmpty())
-                throw AbortOperation{};
+            if (d.text("NAME").trimmed().isEmpty()) throw AbortOperation{};
         };
         ds->open();
         ds->edit();
@@ -204,7 +206,8 @@ private Q_SLOTS:
         QStringList told;
         ds->onDeleteError = [&](Dataset&, const DbError& e) {
             told << e.message();
-            return e.isForeignKeyViolation() ? Dataset::DeleteErrorAction::Abort : Dataset::DeleteErrorAction::Fail;
+            return e.isForeignKeyViolation() ? Dataset::DeleteErrorAction::Abort
+                                             : Dataset::DeleteErrorAction::Fail;
         };
         ds->open();
         ds->moveTo(1);
@@ -253,8 +256,10 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("input");
         QTest::addColumn<QVariant>("expected");
         QTest::addColumn<bool>("fails");
-        QTest::newRow("money german") << "PRICE" << QVariant("1.234,56") << QVariant::fromValue(Money::fromCents(123456)) << false;
-        QTest::newRow("money point") << "PRICE" << QVariant("7.5") << QVariant::fromValue(Money::fromCents(750)) << false;
+        QTest::newRow("money german")
+            << "PRICE" << QVariant("1.234,56") << QVariant::fromValue(Money::fromCents(123456)) << false;
+        QTest::newRow("money point") << "PRICE" << QVariant("7.5")
+                                     << QVariant::fromValue(Money::fromCents(750)) << false;
         QTest::newRow("money letters") << "PRICE" << QVariant("zwölf") << QVariant() << true;
         QTest::newRow("empty number is null") << "QTY" << QVariant("") << QVariant() << false;
         QTest::newRow("number text") << "QTY" << QVariant(" 42 ") << QVariant(42) << false;
@@ -269,8 +274,7 @@ private Q_SLOTS:
         QFETCH(QVariant, expected);
         QFETCH(bool, fails);
         static Connection conn;
-        if (!conn.isOpen())
-            fresh(conn, 1);
+        if (!conn.isOpen()) fresh(conn, 1);
         auto ds = items(conn);
         ds->open();
         ds->edit();

@@ -18,10 +18,10 @@ QString sourceDir()
 // other's logic.
 int rankOf(const QString& folder)
 {
-    static const QHash<QString, int> ranks{{"platform", 0}, {"data", 1},        {"tools", 2},
-                                           {"catalogue", 3}, {"readers", 3},     {"circulation", 3},
-                                           {"lookup", 3},    {"import", 3},      {"reports", 3},
-                                           {"stocktaking", 3}, {"admin", 3},     {"app", 4}};
+    static const QHash<QString, int> ranks{{"platform", 0},    {"data", 1},    {"tools", 2},
+                                           {"catalogue", 3},   {"readers", 3}, {"circulation", 3},
+                                           {"lookup", 3},      {"import", 3},  {"reports", 3},
+                                           {"stocktaking", 3}, {"admin", 3},   {"app", 4}};
     return ranks.value(folder, -1);
 }
 
@@ -93,12 +93,15 @@ struct FunctionSpan
 
 QList<FunctionSpan> functionSpans(const QStringList& lines)
 {
-    static const QRegularExpression signature(QStringLiteral("^[A-Za-z_~].*\\)\\s*(const)?\\s*(override)?\\s*\\{\\s*$"));
-    static const QRegularExpression notFunction(QStringLiteral("^(namespace|struct|class|enum|union|extern)\\b"));
+    static const QRegularExpression signature(
+        QStringLiteral("^[A-Za-z_~].*\\)\\s*(const)?\\s*(override)?\\s*\\{\\s*$"));
+    static const QRegularExpression notFunction(
+        QStringLiteral("^(namespace|struct|class|enum|union|extern)\\b"));
     QList<FunctionSpan> spans;
     for (int i = 0; i < lines.size(); ++i) {
         const QString& l = lines.at(i);
-        const bool opens = l == QLatin1String("{") && i > 0 && !notFunction.match(lines.at(i - 1)).hasMatch() &&
+        const bool opens = l == QLatin1String("{") && i > 0 &&
+                           !notFunction.match(lines.at(i - 1)).hasMatch() &&
                            lines.at(i - 1).contains(QLatin1Char(')'));
         if (!opens && !(signature.match(l).hasMatch() && !notFunction.match(l).hasMatch())) continue;
         int depth = 0;
@@ -145,15 +148,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("fine");
-        QTest::newRow("data uses platform") << "data/settings.cpp" << "platform/Connection.h" << true;
-        QTest::newRow("data uses tools") << "data/reservations.cpp" << "tools/allgemein.h" << false;
-        QTest::newRow("logic uses a window") << "circulation/lending.cpp" << "readers/fSelectReader.h" << false;
-        QTest::newRow("logic of two subsystems") << "readers/readersearch.cpp" << "circulation/lending.h" << false;
-        QTest::newRow("window uses other logic") << "readers/frmReaders.cpp" << "circulation/protocol.h" << true;
-        QTest::newRow("window uses another window") << "circulation/frmLend.cpp" << "readers/fSelectReader.h"
-                                                    << true;
-        QTest::newRow("window uses the main window") << "catalogue/frmMedia.cpp" << "app/menu.h" << false;
-        QTest::newRow("main window uses a window") << "app/menu.cpp" << "catalogue/frmMedia.h" << true;
+        QTest::newRow("data uses platform") << "data/settings.cpp"
+                                            << "platform/Connection.h" << true;
+        QTest::newRow("data uses tools") << "data/reservations.cpp"
+                                         << "tools/allgemein.h" << false;
+        QTest::newRow("logic uses a window") << "circulation/lending.cpp"
+                                             << "readers/fSelectReader.h" << false;
+        QTest::newRow("logic of two subsystems") << "readers/readersearch.cpp"
+                                                 << "circulation/lending.h" << false;
+        QTest::newRow("window uses other logic") << "readers/frmReaders.cpp"
+                                                 << "circulation/protocol.h" << true;
+        QTest::newRow("window uses another window") << "circulation/frmLend.cpp"
+                                                    << "readers/fSelectReader.h" << true;
+        QTest::newRow("window uses the main window") << "catalogue/frmMedia.cpp"
+                                                     << "app/menu.h" << false;
+        QTest::newRow("main window uses a window") << "app/menu.cpp"
+                                                   << "catalogue/frmMedia.h" << true;
     }
     void includeRules()
     {
@@ -169,9 +179,22 @@ private Q_SLOTS:
 
     void functionSpansFound()
     {
-        const QStringList code{"namespace {", "int f(int a)", "{", "    if (a) {", "        return 1;", "    }",
-                               "    return 0;", "}", "}", "void T::g() const {", "    h();", "}",
-                               "struct S", "{", "    int x;", "};"};
+        const QStringList code{"namespace {",
+                               "int f(int a)",
+                               "{",
+                               "    if (a) {",
+                               "        return 1;",
+                               "    }",
+                               "    return 0;",
+                               "}",
+                               "}",
+                               "void T::g() const {",
+                               "    h();",
+                               "}",
+                               "struct S",
+                               "{",
+                               "    int x;",
+                               "};"};
         const QList<FunctionSpan> spans = functionSpans(code);
         QCOMPARE(spans.size(), 2);
         QCOMPARE(spans.at(0).firstLine, 3);
@@ -188,7 +211,8 @@ private Q_SLOTS:
                 const auto m = include.match(line);
                 if (!m.hasMatch()) continue;
                 const QString why = includeFault(s, m.captured(1));
-                if (!why.isEmpty()) faults << s.path + QStringLiteral(" -> ") + m.captured(1) + QStringLiteral(": ") + why;
+                if (!why.isEmpty())
+                    faults << s.path + QStringLiteral(" -> ") + m.captured(1) + QStringLiteral(": ") + why;
             }
         report(faults);
     }
@@ -196,7 +220,8 @@ private Q_SLOTS:
     void noSqlInWindows()
     {
         static const QRegularExpression sql(
-            QStringLiteral("\"[^\"]*\\b(select\\s.+\\sfrom|update\\s+\\w+\\s+set|insert\\s+into|delete\\s+from)\\b"),
+            QStringLiteral(
+                "\"[^\"]*\\b(select\\s.+\\sfrom|update\\s+\\w+\\s+set|insert\\s+into|delete\\s+from)\\b"),
             QRegularExpression::CaseInsensitiveOption);
         QStringList faults;
         for (const Source& s : programSources()) {
@@ -213,11 +238,15 @@ private Q_SLOTS:
         QStringList faults;
         for (const Source& s : programSources()) {
             if (!sizeChecked(s)) continue;
-            if (s.lines.size() > 900) faults << QStringLiteral("%1: %2 lines").arg(s.path).arg(s.lines.size());
+            if (s.lines.size() > 900)
+                faults << QStringLiteral("%1: %2 lines").arg(s.path).arg(s.lines.size());
             for (const FunctionSpan& f : functionSpans(s.lines))
                 if (f.lines > 80)
-                    faults << QStringLiteral("%1:%2: %3 lines in %4").arg(s.path).arg(f.firstLine).arg(f.lines).arg(
-                        f.signature);
+                    faults << QStringLiteral("%1:%2: %3 lines in %4")
+                                  .arg(s.path)
+                                  .arg(f.firstLine)
+                                  .arg(f.lines)
+                                  .arg(f.signature);
         }
         report(faults);
     }

@@ -14,8 +14,7 @@ namespace {
 QString emptyDatabaseFile()
 {
     const QString path = Paths::emptyDatabase();
-    if (!QFile::exists(path))
-        throw std::runtime_error(("empty database missing: " + path).toStdString());
+    if (!QFile::exists(path)) throw std::runtime_error(("empty database missing: " + path).toStdString());
     return path;
 }
 } // namespace
@@ -24,8 +23,7 @@ TestDatabase::TestDatabase() : m_dir(std::make_unique<QTemporaryDir>())
 {
     m_dirPath = m_dir->path();
     m_path = m_dirPath + QStringLiteral("/Tamlo_SQL.FDB");
-    if (!QFile::copy(emptyDatabaseFile(), m_path))
-        throw std::runtime_error("cannot copy the empty database");
+    if (!QFile::copy(emptyDatabaseFile(), m_path)) throw std::runtime_error("cannot copy the empty database");
     QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_conn = std::make_unique<Connection>();
     m_conn->open(params());

@@ -1,12 +1,12 @@
 #include "data/dmTamlo.h"
 #include "data/reservations.h"
+#include "platform/Mail.h"
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 #include "platform/Shell.h"
-#include "support/TestDataModule.h"
 #include "platform/Text.h"
+#include "support/TestDataModule.h"
 #include "tools/allgemein.h"
-#include "platform/Mail.h"
 
 #include <QDir>
 #include <QDirIterator>
