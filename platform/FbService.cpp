@@ -166,6 +166,18 @@ QString sideFile(const QString& database)
     }
 }
 
+// A database on the service's server, with the service's login.
+ConnectParams databaseOn(const ServiceParams& service, const QString& database)
+{
+    ConnectParams p;
+    p.hostname = service.hostname;
+    p.port = service.port;
+    p.database = database;
+    p.user = service.user;
+    p.password = service.password;
+    return p;
+}
+
 // Drops a database the service created on a server (its files are out of reach
 // here). Quiet: it is the clean-up after a failure that is already reported.
 void dropQuietly(const ConnectParams& params)
@@ -435,12 +447,7 @@ void FbService::restoreOnServer(const QString& backupFile, const QString& databa
                        e.gdsCode(), e.sqlCode(), e.sqlState(), e.codes());
     };
     const QString unchanged = QStringLiteral("Die Datenbank \"%1\" ist unverändert.").arg(database);
-    ConnectParams target;
-    target.hostname = m_params.hostname;
-    target.port = m_params.port;
-    target.database = database;
-    target.user = m_params.user;
-    target.password = m_params.password;
+    const ConnectParams target = databaseOn(m_params, database);
 
     // Where the target lies on the server: its path, or what an alias stands for.
     QString path = database;
@@ -524,12 +531,7 @@ void FbService::restoreOnServer(const QString& backupFile, const QString& databa
 
 void FbService::checkRestored(const QString& database, const QHash<QString, qint64>& rows) const
 {
-    ConnectParams p;
-    p.hostname = m_params.hostname;
-    p.port = m_params.port;
-    p.database = database;
-    p.user = m_params.user;
-    p.password = m_params.password;
+    const ConnectParams p = databaseOn(m_params, database);
     Connection conn;
     conn.open(p);
     if (rows.isEmpty() && conn.scalar(QStringLiteral("select count(*) from rdb$relations "
@@ -549,12 +551,7 @@ void FbService::checkRestored(const QString& database, const QHash<QString, qint
 
 void FbService::ensureUnused(const QString& database) const
 {
-    ConnectParams p;
-    p.hostname = m_params.hostname;
-    p.port = m_params.port;
-    p.database = database;
-    p.user = m_params.user;
-    p.password = m_params.password;
+    const ConnectParams p = databaseOn(m_params, database);
     const QString inUse = QStringLiteral("Die Datenbank \"%1\" ist noch geöffnet. Bitte beenden Sie alle "
                                          "Verbindungen zu ihr vor der Wiederherstellung.")
                               .arg(database);
