@@ -186,8 +186,8 @@ void Tdmtamlo_sql::OpenDB()
         return;
     }
     // 3.
-    fServerOS = data.ServerOS;
-    fServertype = data.Servertype;
+    serverData.ServerOS = data.ServerOS;
+    serverData.Servertype = data.Servertype;
 
     // 4.
     const ConnectParams params = connectParamsFor(data, m_useProductAccount ? productUser() : adminUser(),
@@ -195,9 +195,9 @@ void Tdmtamlo_sql::OpenDB()
 
     // Known before connecting, so that the connection-parameters window shows
     // the profile that failed.
-    fHostname = data.Hostname;
-    fPort = data.Port;
-    fDBName = params.database;
+    serverData.Hostname = data.Hostname;
+    serverData.Port = data.Port;
+    serverData.DBName = params.database;
     if (makeDefaultDatabase(data, params.database)) FirstRun = true;
 
     // 5.
@@ -212,7 +212,7 @@ void Tdmtamlo_sql::OpenDB()
         // 8.
         Reindex(false);
     } catch (const DbError& e) {
-        if (reportOpenFailure(e, isNetwork(data) ? QString() : fDBName)) return;
+        if (reportOpenFailure(e, isNetwork(data) ? QString() : serverData.DBName)) return;
     } catch (const std::exception& e) {
         Dialogs::instance().showMessage(kOpenFailed + QString::fromUtf8(e.what()));
         fTermination = true;
@@ -306,7 +306,8 @@ void Tdmtamlo_sql::reportConnectFailure(const DbError& e, const TDBServerData& d
 
 bool Tdmtamlo_sql::reportOpenFailure(const DbError& e, const QString& localFile)
 {
-    const QString fileMessage = OpenErrors::message(OpenErrors::classify(e, localFile), fDBName, e.message());
+    const QString fileMessage =
+        OpenErrors::message(OpenErrors::classify(e, localFile), serverData.DBName, e.message());
     fTermination = true;
     if (fileMessage.isEmpty()) {
         Dialogs::instance().showMessage(kOpenFailed + e.message());
@@ -342,15 +343,15 @@ void Tdmtamlo_sql::openDatasets(const ConnectParams& params)
 
 void Tdmtamlo_sql::takeOverProfile(TDBServerData& data, const QString& database)
 {
-    fServerOS = data.ServerOS;
-    fServertype = data.Servertype;
-    fPort = data.Port;
-    fHostname = data.Hostname;
+    serverData.ServerOS = data.ServerOS;
+    serverData.Servertype = data.Servertype;
+    serverData.Port = data.Port;
+    serverData.Hostname = data.Hostname;
     if (isNetwork(data)) {
-        fDBName = database;
+        serverData.DBName = database;
     } else {
         if (data.Alias.isEmpty()) data.Alias = data.DBName;
-        fDBName = data.DBName;
+        serverData.DBName = data.DBName;
     }
 }
 
@@ -363,7 +364,7 @@ void Tdmtamlo_sql::readSettingsState()
     fReservationDays = qrySettings->value(QStringLiteral("RES_TIME")).toInt();
     const QString country = qrySettings->value(QStringLiteral("COUNTRYCODE")).toString().trimmed();
     fCountryCode = country.isEmpty() ? QStringLiteral("DE") : country;
-    fUseICS = true;
+    serverData.useICS = true;
     const QString collation = qrySettings->value(QStringLiteral("USECOLLATION")).toString().trimmed();
     fCollation = collation.isEmpty() ? QString() : QStringLiteral("COLLATE ") + collation;
 }

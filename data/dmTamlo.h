@@ -66,11 +66,9 @@ public:
     int fMandant = 1;
     // Who is logged in (getUserRights sets it).
     Session session;
-    QString fDBProfile;
-    QString fServertype;
-    QString fHostname, fDBName, fServerOS;
-    int fPort = 3050;
-    bool fUseICS = true;
+    // The connection in use or being tried: the profile's name and values;
+    // DBName is the file of an embedded database, the alias on a server.
+    TDBServerData serverData;
     QString fCountryCode = QStringLiteral("DE");
     QString fCollation;
     int fReservationDays = 0;

@@ -128,11 +128,11 @@ bool ReadServerData(TDBServerData& out, Tdmtamlo_sql& dm)
     const bool manager = isProfileManagerStart(dm.arguments);
 
     QString profile;
-    if (!dm.fDBProfile.isEmpty()) {
+    if (!dm.serverData.ProfileName.isEmpty()) {
         // A profile that vanished since the last start is not silently
         // replaced by the base key's database.
-        if (!store->reg().keyExists(ProfileStore::profileKey(dm.fDBProfile))) return false;
-        profile = dm.fDBProfile;
+        if (!store->reg().keyExists(ProfileStore::profileKey(dm.serverData.ProfileName))) return false;
+        profile = dm.serverData.ProfileName;
     } else {
         const QStringList profiles = store->profiles();
         const QString startDefault = store->startDefault();
@@ -155,7 +155,7 @@ bool ReadServerData(TDBServerData& out, Tdmtamlo_sql& dm)
                 profile = chosen;
             }
         }
-        if (!profile.isEmpty()) dm.fDBProfile = profile;
+        if (!profile.isEmpty()) dm.serverData.ProfileName = profile;
     }
 
     const RegistryStore& reg = store->reg();
@@ -413,9 +413,10 @@ SaveOutcome SaveServerData(bool network, const QString& profile, const QString& 
 
 QString defaultDBFile(const Tdmtamlo_sql& dm)
 {
-    // For a server profile fDBName holds the alias, which is no file.
-    if (dm.fServertype == kNetwork || dm.fDBName.isEmpty()) return Paths::defaultDatabase();
-    return dm.fDBName;
+    // For a server profile serverData.DBName holds the alias, which is no file.
+    if (dm.serverData.Servertype == kNetwork || dm.serverData.DBName.isEmpty())
+        return Paths::defaultDatabase();
+    return dm.serverData.DBName;
 }
 
 DBParams prefillDBParams(const Tdmtamlo_sql& dm)
@@ -424,17 +425,17 @@ DBParams prefillDBParams(const Tdmtamlo_sql& dm)
     p.dbFile = Paths::defaultDatabase();
     p.alias = QStringLiteral("tamlo_sql");
     // An unknown type is read as embedded, as the profile reader does.
-    p.network = !dm.fServertype.isEmpty() && dm.fServertype != kEmbedded;
+    p.network = !dm.serverData.Servertype.isEmpty() && dm.serverData.Servertype != kEmbedded;
     if (p.network) {
-        p.alias = dm.fDBName;
-        p.port = QString::number(dm.fPort > 0 ? dm.fPort : kDefaultPort);
-    } else if (!dm.fDBName.isEmpty()) {
-        p.dbFile = dm.fDBName;
+        p.alias = dm.serverData.DBName;
+        p.port = QString::number(dm.serverData.Port > 0 ? dm.serverData.Port : kDefaultPort);
+    } else if (!dm.serverData.DBName.isEmpty()) {
+        p.dbFile = dm.serverData.DBName;
     }
-    p.server = dm.fHostname;
-    p.serverOS = dm.fServerOS.toUpper() == QLatin1String("LINUX") ? QStringLiteral("Linux")
-                                                                  : QStringLiteral("Windows");
-    p.profileName = dm.fDBProfile;
+    p.server = dm.serverData.Hostname;
+    p.serverOS = dm.serverData.ServerOS.toUpper() == QLatin1String("LINUX") ? QStringLiteral("Linux")
+                                                                            : QStringLiteral("Windows");
+    p.profileName = dm.serverData.ProfileName;
     return p;
 }
 

@@ -55,7 +55,7 @@ bool isProfileManagerStart(const QStringList& arguments);
 using ProfileSelector = std::function<bool(Tdmtamlo_sql& dm, QString& chosen)>;
 void setProfileSelector(ProfileSelector selector);
 
-// Chooses the profile (fDBProfile, the base key, "StartDefault", the only one
+// Chooses the profile (serverData.ProfileName, the base key, "StartDefault", the only one
 // or the selection window) and reads it into out. False: start-up cannot go on.
 bool ReadServerData(TDBServerData& out, Tdmtamlo_sql& dm);
 

@@ -50,8 +50,8 @@ private Q_SLOTS:
                             dm.qryBooks, dm.qryMediatypes})
             QVERIFY2(ds->isActive(), qPrintable(ds->objectName()));
         QCOMPARE(dm.qrySettings->toInt("ID"), 1);
-        QCOMPARE(dm.fDBName, db.path());
-        QCOMPARE(dm.fServertype, QStringLiteral("embedded"));
+        QCOMPARE(dm.serverData.DBName, db.path());
+        QCOMPARE(dm.serverData.Servertype, QStringLiteral("embedded"));
         QCOMPARE(dm.fCountryCode, QStringLiteral("DE"));
         QCOMPARE(dm.fCollation, QStringLiteral("COLLATE UNICODE_CI_AI"));
         QCOMPARE(dm.fReservationDays, 7);

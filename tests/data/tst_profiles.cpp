@@ -305,7 +305,7 @@ private Q_SLOTS:
         TDBServerData data;
         QCOMPARE(ReadServerData(data, *dm), ok);
         QCOMPARE(selectorCalls, window == kNoWindow ? 0 : 1);
-        QCOMPARE(dm->fDBProfile, profile);
+        QCOMPARE(dm->serverData.ProfileName, profile);
         if (!ok) return;
         QCOMPARE(data.ProfileName, profile);
         if (database == QLatin1String("<default>")) database = Paths::defaultDatabase();
@@ -316,14 +316,14 @@ private Q_SLOTS:
     {
         writeFile(userFile(), kTwoProfiles);
         dm->arguments = {QStringLiteral("PROFILEMANAGER")};
-        dm->fDBProfile = QStringLiteral("B");
+        dm->serverData.ProfileName = QStringLiteral("B");
         TDBServerData data;
         QVERIFY(ReadServerData(data, *dm));
         QCOMPARE(data.Hostname, QStringLiteral("srv"));
         QCOMPARE(selectorCalls, 0);
 
         // Deleted meanwhile: no silent switch to another database.
-        dm->fDBProfile = QStringLiteral("C");
+        dm->serverData.ProfileName = QStringLiteral("C");
         QVERIFY(!ReadServerData(data, *dm));
     }
 
@@ -579,7 +579,7 @@ private Q_SLOTS:
         QCOMPARE(raw.value(QStringLiteral("Port")).toString(), QStringLiteral("3051"));
         QCOMPARE(raw.value(QStringLiteral("useICS")).toString(), QStringLiteral("false")); // -1 keeps it
 
-        dm->fDBProfile = QStringLiteral("P");
+        dm->serverData.ProfileName = QStringLiteral("P");
         TDBServerData data;
         QVERIFY(ReadServerData(data, *dm));
         QCOMPARE(data.Servertype, QStringLiteral("network"));
@@ -735,7 +735,7 @@ private Q_SLOTS:
         QVERIFY(ProfileStore().isLocalMachine());
         TDBServerData data;
         QVERIFY(ReadServerData(data, *dm));
-        QCOMPARE(dm->fDBProfile, QStringLiteral("Schüler"));
+        QCOMPARE(dm->serverData.ProfileName, QStringLiteral("Schüler"));
         QCOMPARE(data.Servertype, QStringLiteral("network"));
         QCOMPARE(data.Alias, QStringLiteral("bib"));
         QCOMPARE(data.Port, 3051);
@@ -954,7 +954,7 @@ private Q_SLOTS:
 
         TDBServerData data;
         QVERIFY(ReadServerData(data, *dm));
-        QCOMPARE(dm->fDBProfile, QStringLiteral("Schule"));
+        QCOMPARE(dm->serverData.ProfileName, QStringLiteral("Schule"));
         QCOMPARE(data.Servertype, QStringLiteral("embedded"));
         QCOMPARE(data.DBName, db.path());
     }

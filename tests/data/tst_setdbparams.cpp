@@ -110,7 +110,7 @@ private Q_SLOTS:
         QVERIFY(ReadServerData(data, *dm));
         QCOMPARE(selectDBWhileOpen, 0);
         QCOMPARE(dm->fSelectDB, 1);
-        QCOMPARE(dm->fDBProfile, QStringLiteral("B"));
+        QCOMPARE(dm->serverData.ProfileName, QStringLiteral("B"));
         QCOMPARE(data.Alias, QStringLiteral("bib_b"));
         QCOMPARE(data.Port, 3051);
     }
@@ -122,7 +122,7 @@ private Q_SLOTS:
         TDBServerData data;
         QVERIFY(!ReadServerData(data, *dm));
         QCOMPARE(dm->fSelectDB, 0);
-        QVERIFY(dm->fDBProfile.isEmpty());
+        QVERIFY(dm->serverData.ProfileName.isEmpty());
     }
 
     void nothingSelected_data()
@@ -167,7 +167,7 @@ private Q_SLOTS:
         });
         TDBServerData data;
         QVERIFY(ReadServerData(data, *dm));
-        QCOMPARE(dm->fDBProfile, QStringLiteral("A"));
+        QCOMPARE(dm->serverData.ProfileName, QStringLiteral("A"));
         RegistryStore reg(RegistryStore::Scope::User);
         QVERIFY(!reg.keyExists(QStringLiteral("Software/Orvik/Tamlo/B")));
         QCOMPARE(reg.readString(QStringLiteral("Software/Orvik/Tamlo"), QStringLiteral("StartDefault")),
@@ -203,7 +203,7 @@ private Q_SLOTS:
         QVERIFY(ReadServerData(data, *dm));
         QVERIFY(!terminateFlag);
         QCOMPARE(paramsResult, int(QDialog::Accepted));
-        QCOMPARE(dm->fDBProfile, QStringLiteral("Neu"));
+        QCOMPARE(dm->serverData.ProfileName, QStringLiteral("Neu"));
         QCOMPARE(data.DBName, db.path());
     }
 
@@ -211,8 +211,8 @@ private Q_SLOTS:
 
     void fieldStatesFollowTheKind()
     {
-        dm->fServertype = QStringLiteral("embedded");
-        dm->fDBName = QStringLiteral("/daten/tamlo.fdb");
+        dm->serverData.Servertype = QStringLiteral("embedded");
+        dm->serverData.DBName = QStringLiteral("/daten/tamlo.fdb");
         TfSetDBParams w(*dm);
         auto* file = child<QLineEdit>(&w, "edDBFile");
         auto* alias = child<QLineEdit>(&w, "edAlias");
@@ -242,12 +242,12 @@ private Q_SLOTS:
 
     void prefilledFromAServerConnection()
     {
-        dm->fServertype = QStringLiteral("network");
-        dm->fDBName = QStringLiteral("bib");
-        dm->fHostname = QStringLiteral("srv");
-        dm->fPort = 3051;
-        dm->fServerOS = QStringLiteral("LINUX");
-        dm->fDBProfile = QStringLiteral("Lehrer");
+        dm->serverData.Servertype = QStringLiteral("network");
+        dm->serverData.DBName = QStringLiteral("bib");
+        dm->serverData.Hostname = QStringLiteral("srv");
+        dm->serverData.Port = 3051;
+        dm->serverData.ServerOS = QStringLiteral("LINUX");
+        dm->serverData.ProfileName = QStringLiteral("Lehrer");
         TfSetDBParams w(*dm);
         QVERIFY(child<QRadioButton>(&w, "rbNetwork")->isChecked());
         QCOMPARE(child<QLineEdit>(&w, "edAlias")->text(), QStringLiteral("bib"));
@@ -263,7 +263,7 @@ private Q_SLOTS:
 
     void lettersInThePortField()
     {
-        dm->fServertype = QStringLiteral("network");
+        dm->serverData.Servertype = QStringLiteral("network");
         TfSetDBParams w(*dm);
         w.show();
         child<QLineEdit>(&w, "edServername")->setText(QStringLiteral("127.0.0.1"));
@@ -278,7 +278,7 @@ private Q_SLOTS:
     void successAtStartUpEndsTheProgram()
     {
         TestDatabase db;
-        dm->fServertype = QStringLiteral("embedded");
+        dm->serverData.Servertype = QStringLiteral("embedded");
         TfSetDBParams w(*dm);
         QVERIFY(w.terminate);
         w.show();
@@ -299,7 +299,7 @@ private Q_SLOTS:
 
     void failedTestKeepsTheWindow()
     {
-        dm->fServertype = QStringLiteral("embedded");
+        dm->serverData.Servertype = QStringLiteral("embedded");
         TfSetDBParams w(*dm);
         w.show();
         const QString missing = env->dataDir() + QStringLiteral("/fehlt/Tamlo_SQL.FDB");
