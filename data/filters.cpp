@@ -27,10 +27,22 @@ void openAll(Dataset* ds)
     ds->first();
 }
 
-// "-keine-" is no column: ordered by ID descending.
-QString bookOrder(QString& sortOrder)
+// The media list's order: none chosen yet (or barcode forced) becomes the
+// barcode, which the sort setting then keeps; "-keine-" is no column and
+// orders by ID descending.
+QString bookOrder(QString& sortOrder, bool byBarcode = false)
 {
+    if (sortOrder.isEmpty() || byBarcode) sortOrder = QStringLiteral("BARCODE");
     return sortOrder == QLatin1String("NONE") ? QStringLiteral("ID DESC") : sortOrder;
+}
+
+// An author or publisher list searched by a part of its name column.
+void filterByName(Dataset* ds, const QString& selectWhere, const QString& order, const QString& filter)
+{
+    ds->setSQL(selectWhere + kLike + order);
+    ds->clearParams();
+    ds->setParam(QStringLiteral("F"), containsValue(sqlUpper(filter)));
+    openAll(ds);
 }
 
 // The text search over the media list's columns: the text parts of the
@@ -68,18 +80,12 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, FilterKind theTable, const Q
     // (There is no busy cursor on our connection to switch off.)
     switch (theTable) {
     case FilterKind::Author:
-        theDataset->setSQL(SharedSql::authorsBase() + QStringLiteral(" where upper(LastName)") + kLike +
-                           QStringLiteral(" order by Lastname"));
-        theDataset->clearParams();
-        theDataset->setParam(QStringLiteral("F"), containsValue(sqlUpper(theFilter)));
-        openAll(theDataset);
+        filterByName(theDataset, SharedSql::authorsBase() + QStringLiteral(" where upper(LastName)"),
+                     QStringLiteral(" order by Lastname"), theFilter);
         break;
     case FilterKind::Publisher:
-        theDataset->setSQL(SharedSql::publishersBase() + QStringLiteral(" where upper(Name)") + kLike +
-                           QStringLiteral(" order by name"));
-        theDataset->clearParams();
-        theDataset->setParam(QStringLiteral("F"), containsValue(sqlUpper(theFilter)));
-        openAll(theDataset);
+        filterByName(theDataset, SharedSql::publishersBase() + QStringLiteral(" where upper(Name)"),
+                     QStringLiteral(" order by name"), theFilter);
         break;
     case FilterKind::Reader:
         filterReaders(theDataset, sqlUpper(theFilter));
@@ -89,7 +95,6 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, FilterKind theTable, const Q
         break;
     case FilterKind::BookExtSearch:
         // A condition the user built in the extended search: run as written.
-        if (fSortOrderBooks.isEmpty()) fSortOrderBooks = QStringLiteral("BARCODE");
         theDataset->clearParams();
         theDataset->setSQL(SharedSql::booksList(theFilter, bookOrder(fSortOrderBooks)));
         theDataset->open();
@@ -119,7 +124,6 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const MediaSearch& search)
 {
     theDataset->clearParams();
     if (search.classOverflow) {
-        if (fSortOrderBooks.isEmpty()) fSortOrderBooks = QStringLiteral("BARCODE");
         theDataset->setSQL(SharedSql::booksClassOverflowBase() + QStringLiteral("\nORDER BY ") +
                            bookOrder(fSortOrderBooks));
     } else {
@@ -133,9 +137,8 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const MediaSearch& search)
             theDataset->setParam(QStringLiteral("F"), containsValue(text));
             theDataset->setParam(QStringLiteral("T"), searchValue(text));
         }
-        if (fSortOrderBooks.isEmpty() || search.onlyMarked) fSortOrderBooks = QStringLiteral("BARCODE");
-        theDataset->setSQL(
-            SharedSql::booksList(where.join(QStringLiteral(" AND ")), bookOrder(fSortOrderBooks)));
+        theDataset->setSQL(SharedSql::booksList(where.join(QStringLiteral(" AND ")),
+                                                bookOrder(fSortOrderBooks, search.onlyMarked)));
     }
     theDataset->open();
     theDataset->first();
