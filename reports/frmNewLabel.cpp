@@ -38,18 +38,20 @@ TfrmNewLabel::TfrmNewLabel(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent),
     setObjectName(QStringLiteral("frmNewLabel"));
     setWindowTitle(QStringLiteral("Nachetikettierung"));
 
-    auto* intro = label(this,
-                        QStringLiteral("Um Medien nachträglich zu etikettieren, können Sie hier nach und nach jedes "
-                                       "Medium scannen. \r\nTamlo zeigt Ihnen an, wie viele Medien bereits auf diese "
-                                       "Weise markiert sind.\r\nNach jeweils 21 Medien (eine Seite Etiketten) sollten "
-                                       "Sie die Etiketten drucken und aufkleben,\r\ndamit Sie die passenden Medien zu "
-                                       "den Etiketten leichter finden können."),
-                        "lblIntro");
+    auto* intro =
+        label(this,
+              QStringLiteral("Um Medien nachträglich zu etikettieren, können Sie hier nach und nach jedes "
+                             "Medium scannen. \r\nTamlo zeigt Ihnen an, wie viele Medien bereits auf diese "
+                             "Weise markiert sind.\r\nNach jeweils 21 Medien (eine Seite Etiketten) sollten "
+                             "Sie die Etiketten drucken und aufkleben,\r\ndamit Sie die passenden Medien zu "
+                             "den Etiketten leichter finden können."),
+              "lblIntro");
     intro->setWordWrap(true);
-    auto* note = label(this,
-                       QStringLiteral("Die Funktion ist für einzelne Etiketten gedacht, z.B. für beschädigte oder "
-                                      "verlorene Etiketten. Neue Medien erhalten ihr Etikett bei der Erfassung."),
-                       "lblNote");
+    auto* note =
+        label(this,
+              QStringLiteral("Die Funktion ist für einzelne Etiketten gedacht, z.B. für beschädigte oder "
+                             "verlorene Etiketten. Neue Medien erhalten ihr Etikett bei der Erfassung."),
+              "lblNote");
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #555;"));
 
@@ -143,9 +145,9 @@ void TfrmNewLabel::edBarcodeKeyPress()
 void TfrmNewLabel::btnPrintClick()
 {
     const QString question = NewLabel::remainderQuestion(m_count);
-    const bool print = question.isEmpty() ||
-                       Dialogs::instance().message(question, Dialogs::Icon::Warning, Dialogs::Buttons::YesNo) ==
-                           Dialogs::Button::Yes;
+    const bool print =
+        question.isEmpty() || Dialogs::instance().message(question, Dialogs::Icon::Warning,
+                                                          Dialogs::Buttons::YesNo) == Dialogs::Button::Yes;
     if (print && printLabelPage) printLabelPage(false, seStartLabel->value());
     accept();
 }

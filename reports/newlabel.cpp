@@ -28,13 +28,14 @@ Scan scan(Connection& conn, const QString& barcode)
 {
     Scan result;
     const SqlParams code{{QStringLiteral("CODE"), barcode}};
-    const ResultSet rows = conn.select(QStringLiteral("Select b.Title as title, b.RLabel,"
-                                                      "(select a.Lastname from Authors a where a.id=b.Authorid) "
-                                                      "as AuthorName,"
-                                                      "(select p.name from publishers p where p.id=b.publisherid) "
-                                                      "as Publishername "
-                                                      "from books b where barcode is not null and barcode=:CODE"),
-                                       code);
+    const ResultSet rows =
+        conn.select(QStringLiteral("Select b.Title as title, b.RLabel,"
+                                   "(select a.Lastname from Authors a where a.id=b.Authorid) "
+                                   "as AuthorName,"
+                                   "(select p.name from publishers p where p.id=b.publisherid) "
+                                   "as Publishername "
+                                   "from books b where barcode is not null and barcode=:CODE"),
+                    code);
     if (!rows.isEmpty()) {
         result.found = true;
         result.title = rows.value(0, 0).toString();
@@ -58,10 +59,11 @@ QString remainderQuestion(int count)
 {
     const int rest = count % labelsPerSheet;
     if (count <= 0 || rest == 0) return {};
-    return QStringLiteral("Die Anzahl der aktuell markierten Medien passt nicht exakt auf ganze Druckseiten mit je 21 "
-                          "Etiketten.\r\rSind Sie sicher, dass Sie eine Seite mit %1 Etiketten nur unvollst ndig "
-                          "bedrucken m chten?\n\rDiese Seite kann dann nicht erneut bedruckt werden, da die Gefahr "
-                          "sich abl sender Etiketten besteht")
+    return QStringLiteral(
+               "Die Anzahl der aktuell markierten Medien passt nicht exakt auf ganze Druckseiten mit je 21 "
+               "Etiketten.\r\rSind Sie sicher, dass Sie eine Seite mit %1 Etiketten nur unvollst ndig "
+               "bedrucken m chten?\n\rDiese Seite kann dann nicht erneut bedruckt werden, da die Gefahr "
+               "sich abl sender Etiketten besteht")
         .arg(rest);
 }
 

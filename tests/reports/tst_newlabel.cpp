@@ -21,7 +21,8 @@ const QVariant none;
 //   B4 without author, B5 by Müller, already marked.
 void seed(Connection& c)
 {
-    SeedRows{"authors", {"ID", "LASTNAME", "FIRSTNAME"}, {{1, "Müller", "Anna"}, {2, "Li", "Bo"}}}.insertInto(c);
+    SeedRows{"authors", {"ID", "LASTNAME", "FIRSTNAME"}, {{1, "Müller", "Anna"}, {2, "Li", "Bo"}}}.insertInto(
+        c);
     SeedRows{"publishers", {"ID", "NAME"}, {{1, "Carlsen"}}}.insertInto(c);
     SeedRows{"books",
              {"ID", "TITLE", "BARCODE", "AUTHORID", "PUBLISHERID", "RLABEL", "PRINT_LABEL"},
@@ -55,10 +56,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("lastName");
         QTest::addColumn<QString>("spine");
-        QTest::newRow("long name") << "Müller" << "MÜL";
-        QTest::newRow("short name") << "Li" << "LI";
-        QTest::newRow("no author") << "" << "";
-        QTest::newRow("three letters") << "Ende" << "END";
+        QTest::newRow("long name") << "Müller"
+                                   << "MÜL";
+        QTest::newRow("short name") << "Li"
+                                    << "LI";
+        QTest::newRow("no author") << ""
+                                   << "";
+        QTest::newRow("three letters") << "Ende"
+                                       << "END";
     }
     void spineFromAuthor()
     {
@@ -96,12 +101,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("spine");
         QTest::addColumn<int>("markedAfter");
-        QTest::newRow("own spine label kept") << "B1" << true << "Kinderbuch, Müller, Carlsen" << "KIN" << 2;
-        QTest::newRow("spine from author") << "B2" << true << "Drachenreiter, Müller, Carlsen" << "MÜL" << 2;
-        QTest::newRow("short author") << "B3" << true << "Kurz, Li, " << "LI" << 2;
-        QTest::newRow("no author") << "B4" << true << "Ohne Autor, , " << "" << 2;
-        QTest::newRow("already marked") << "B5" << true << "Schon markiert, Müller, Carlsen" << "MÜL" << 1;
-        QTest::newRow("unknown code") << "X9" << false << ", , " << "" << 1;
+        QTest::newRow("own spine label kept") << "B1" << true << "Kinderbuch, Müller, Carlsen"
+                                              << "KIN" << 2;
+        QTest::newRow("spine from author") << "B2" << true << "Drachenreiter, Müller, Carlsen"
+                                           << "MÜL" << 2;
+        QTest::newRow("short author") << "B3" << true << "Kurz, Li, "
+                                      << "LI" << 2;
+        QTest::newRow("no author") << "B4" << true << "Ohne Autor, , "
+                                   << "" << 2;
+        QTest::newRow("already marked") << "B5" << true << "Schon markiert, Müller, Carlsen"
+                                        << "MÜL" << 1;
+        QTest::newRow("unknown code") << "X9" << false << ", , "
+                                      << "" << 1;
     }
     void scanMarksAndWritesSpine()
     {
