@@ -74,9 +74,9 @@ enum class BarcodeType
 struct ReportObject
 {
     ObjectKind kind = ObjectKind::Text;
-    int line = 0;                 // in the template file
-    QRectF rect;                  // x y w h relative to the band (line: the bounding box)
-    QPointF p1, p2;               // line ends, relative to the band
+    int line = 0;                  // in the template file
+    QRectF rect;                   // x y w h relative to the band (line: the bounding box)
+    QPointF p1, p2;                // line ends, relative to the band
     std::shared_ptr<Expr> visible; // null: always visible
     // text
     TextTemplate text;
@@ -87,9 +87,9 @@ struct ReportObject
     VAlign valign = VAlign::Top;
     bool wrap = true;
     QColor color = Qt::black;
-    QColor fill;         // invalid: no fill
-    double border = 0;   // text: frame line width in mm; 0 none
-    QString format;      // "", "date", "datetime", "money" or a number pattern like "0.00"
+    QColor fill;       // invalid: no fill
+    double border = 0; // text: frame line width in mm; 0 none
+    QString format;    // "", "date", "datetime", "money" or a number pattern like "0.00"
     // barcode
     BarcodeType barcodeType = BarcodeType::Code128;
     std::shared_ptr<Expr> value; // barcode value, chart value per row
@@ -113,11 +113,13 @@ struct Band
     int line = 0;
     double height = 0;
     bool stretch = false;
-    QString dataset;                   // masterData
-    std::shared_ptr<Expr> condition;   // groupHeader
-    std::shared_ptr<Expr> pageBreak;   // groupHeader; null: never
-    std::shared_ptr<Expr> visible;     // null: always
+    QString dataset;                 // masterData
+    std::shared_ptr<Expr> condition; // groupHeader
+    std::shared_ptr<Expr> pageBreak; // groupHeader; null: never
+    std::shared_ptr<Expr> visible;   // null: always
     QVector<ReportObject> objects;
+    // The aggregates written inside this band: ids aggregateFirst..aggregateEnd-1.
+    int aggregateFirst = 0, aggregateEnd = 0;
 };
 
 struct DatasetParam
@@ -171,6 +173,8 @@ public:
     const QVector<DatasetDef>& datasets() const { return m_datasets; }
     const QVector<VariableDef>& variables() const { return m_variables; }
     const LabelGrid& labels() const { return m_labels; }
+    // Every Sum/Count/Min/Max/Avg of the template; an aggregate's id is its index.
+    const QVector<AggregateDef>& aggregates() const { return m_aggregates; }
 
 private:
     friend class TemplateParser;
@@ -185,6 +189,7 @@ private:
     QVector<DatasetDef> m_datasets;
     QVector<VariableDef> m_variables;
     LabelGrid m_labels;
+    QVector<AggregateDef> m_aggregates;
 };
 
 } // namespace report
