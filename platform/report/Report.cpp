@@ -41,7 +41,8 @@ void Report::registerFunction(const QString& name, ReportFunction function)
 
 std::shared_ptr<Document> Report::prepare()
 {
-    auto layouter = std::make_unique<Layouter>(m_template, m_variables, m_datasets, m_functions, m_connection);
+    auto layouter =
+        std::make_unique<Layouter>(m_template, m_variables, m_datasets, m_functions, m_connection);
     return std::make_shared<Document>(std::move(layouter));
 }
 

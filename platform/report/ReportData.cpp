@@ -18,7 +18,8 @@ namespace {
 class TableSource : public DataSource
 {
 public:
-    TableSource(QStringList fields, QVector<QVariantList> rows) : m_fields(std::move(fields)), m_rows(std::move(rows))
+    TableSource(QStringList fields, QVector<QVariantList> rows)
+        : m_fields(std::move(fields)), m_rows(std::move(rows))
     {
     }
     QStringList fieldNames() const override { return m_fields; }

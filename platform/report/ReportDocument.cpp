@@ -104,4 +104,29 @@ void Document::paintPage(int index, QPainter& painter, const QRectF& target) con
     paintItems(pages[index], m_layouter->fonts(), painter, target, total);
 }
 
+QVector<Document::PageText> Document::pageTexts(int index) const
+{
+    QVector<PageText> out;
+    const auto& pages = m_layouter->pages();
+    if (index < 0 || index >= pages.size()) return out;
+    const QString total = isComplete() ? QString::number(pages.size()) : QStringLiteral("…");
+    for (const PageItem& item : pages[index].items) {
+        if (item.kind != ObjectKind::Text) continue;
+        QString text = item.text;
+        if (item.totalPages) text.replace(totalPagesMarker(), total);
+        out.append({text, item.rect});
+    }
+    return out;
+}
+
+int Document::pageItemCount(int index, int kind) const
+{
+    const auto& pages = m_layouter->pages();
+    if (index < 0 || index >= pages.size()) return 0;
+    int n = 0;
+    for (const PageItem& item : pages[index].items)
+        n += int(item.kind) == kind ? 1 : 0;
+    return n;
+}
+
 } // namespace report

@@ -184,7 +184,10 @@ class Identifier : public Expr
 public:
     explicit Identifier(QString name) : m_name(std::move(name)) {}
     QVariant eval(EvalContext& c) const override { return c.identifier(m_name); }
-    bool usesTotalPages() const override { return m_name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0; }
+    bool usesTotalPages() const override
+    {
+        return m_name.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0;
+    }
 
 private:
     QString m_name;
@@ -251,7 +254,9 @@ private:
 class Call : public Expr
 {
 public:
-    Call(QString name, QVector<std::shared_ptr<Expr>> args) : m_name(std::move(name)), m_args(std::move(args)) {}
+    Call(QString name, QVector<std::shared_ptr<Expr>> args) : m_name(std::move(name)), m_args(std::move(args))
+    {
+    }
     QVariant eval(EvalContext& c) const override
     {
         if (m_name == QLatin1String("iif")) {
@@ -301,9 +306,11 @@ private:
     }
     [[noreturn]] void unexpected() const
     {
-        if (m_t.kind == Token::End) throw ExprSyntaxError(QStringLiteral("Ausdruck endet unerwartet"), m_t.pos);
-        const QString what = m_t.kind == Token::Op ? m_t.text : m_t.kind == Token::Name ? m_t.text
-                                                                                     : m_t.value.toString();
+        if (m_t.kind == Token::End)
+            throw ExprSyntaxError(QStringLiteral("Ausdruck endet unerwartet"), m_t.pos);
+        const QString what = m_t.kind == Token::Op     ? m_t.text
+                             : m_t.kind == Token::Name ? m_t.text
+                                                       : m_t.value.toString();
         throw ExprSyntaxError(QStringLiteral("Unerwartet: „%1“").arg(what), m_t.pos);
     }
     void expect(const char* op)
@@ -401,7 +408,8 @@ std::shared_ptr<Expr> Parser::primary()
     const Token name = m_t;
     advance();
     if (isOp("(")) return call(name.text, name.pos);
-    if (name.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) return std::make_shared<Literal>(true);
+    if (name.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
+        return std::make_shared<Literal>(true);
     if (name.text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return std::make_shared<Literal>(false);
     return std::make_shared<Identifier>(name.text);
@@ -425,8 +433,9 @@ std::shared_ptr<Expr> Parser::call(const QString& name, int pos)
     if (kind < 0) return std::make_shared<Call>(lower, args);
     if (!m_aggregates) throw ExprSyntaxError(QStringLiteral("%1 ist hier nicht erlaubt").arg(name), pos);
     if ((kind == AggregateDef::Count) != args.isEmpty())
-        throw ExprSyntaxError(kind == AggregateDef::Count ? QStringLiteral("Count() hat keine Argumente")
-                                                          : QStringLiteral("%1 braucht ein Argument").arg(name),
+        throw ExprSyntaxError(kind == AggregateDef::Count
+                                  ? QStringLiteral("Count() hat keine Argumente")
+                                  : QStringLiteral("%1 braucht ein Argument").arg(name),
                               pos);
     if (args.size() > 1) throw ExprSyntaxError(QStringLiteral("%1 braucht ein Argument").arg(name), pos);
     AggregateDef def;
@@ -450,7 +459,8 @@ QVariant arithmetic(const QString& op, const QVariant& a, const QVariant& b)
     if (!okA || !okB)
         fail(QStringLiteral("„%1“ %2 „%3“ lässt sich nicht rechnen").arg(valueToText(a), op, valueToText(b)));
     const bool integers = a.typeId() != money && b.typeId() != money && x == std::trunc(x) &&
-                          y == std::trunc(y) && a.typeId() != QMetaType::Double && b.typeId() != QMetaType::Double;
+                          y == std::trunc(y) && a.typeId() != QMetaType::Double &&
+                          b.typeId() != QMetaType::Double;
     if (op == QLatin1String("/")) {
         if (y == 0) fail(QStringLiteral("Division durch null"));
         return x / y;
@@ -540,8 +550,10 @@ TextTemplate parseTextTemplate(const QString& text, QVector<AggregateDef>* aggre
         int j = open + 1;
         bool quoted = false;
         for (; j < text.size(); ++j) {
-            if (text[j] == '\'') quoted = !quoted;
-            else if (text[j] == ']' && !quoted) break;
+            if (text[j] == '\'')
+                quoted = !quoted;
+            else if (text[j] == ']' && !quoted)
+                break;
         }
         if (j >= text.size()) throw ExprSyntaxError(QStringLiteral("„[“ ohne schließendes „]“"), open);
         try {
@@ -647,16 +659,26 @@ QString totalPagesMarker()
 bool callBuiltin(const QString& n, const QVariantList& a, QVariant* result)
 {
     const QVariant first = a.value(0);
-    if (n == QLatin1String("upper")) needArgs(n, a, 1), *result = valueToText(first).toUpper();
-    else if (n == QLatin1String("lower")) needArgs(n, a, 1), *result = valueToText(first).toLower();
-    else if (n == QLatin1String("trim")) needArgs(n, a, 1), *result = valueToText(first).trimmed();
-    else if (n == QLatin1String("length")) needArgs(n, a, 1), *result = qint64(valueToText(first).size());
-    else if (n == QLatin1String("isnull")) needArgs(n, a, 1), *result = first.isNull() || !first.isValid();
-    else if (n == QLatin1String("coalesce")) needArgs(n, a, 2), *result = first.isNull() ? a[1] : first;
-    else if (n == QLatin1String("str")) needArgs(n, a, 1), *result = valueToText(first);
-    else if (n == QLatin1String("utf8decode")) needArgs(n, a, 1), *result = utf8Decode(first);
-    else if (n == QLatin1String("date")) needArgs(n, a, 0), *result = Clock::today();
-    else if (n == QLatin1String("now")) needArgs(n, a, 0), *result = Clock::now();
+    if (n == QLatin1String("upper"))
+        needArgs(n, a, 1), *result = valueToText(first).toUpper();
+    else if (n == QLatin1String("lower"))
+        needArgs(n, a, 1), *result = valueToText(first).toLower();
+    else if (n == QLatin1String("trim"))
+        needArgs(n, a, 1), *result = valueToText(first).trimmed();
+    else if (n == QLatin1String("length"))
+        needArgs(n, a, 1), *result = qint64(valueToText(first).size());
+    else if (n == QLatin1String("isnull"))
+        needArgs(n, a, 1), *result = first.isNull() || !first.isValid();
+    else if (n == QLatin1String("coalesce"))
+        needArgs(n, a, 2), *result = first.isNull() ? a[1] : first;
+    else if (n == QLatin1String("str"))
+        needArgs(n, a, 1), *result = valueToText(first);
+    else if (n == QLatin1String("utf8decode"))
+        needArgs(n, a, 1), *result = utf8Decode(first);
+    else if (n == QLatin1String("date"))
+        needArgs(n, a, 0), *result = Clock::today();
+    else if (n == QLatin1String("now"))
+        needArgs(n, a, 0), *result = Clock::now();
     else if (n == QLatin1String("copy")) {
         needArgs(n, a, 3);
         *result = valueToText(first).mid(qMax(0, int(valueToNumber(a[1])) - 1), int(valueToNumber(a[2])));

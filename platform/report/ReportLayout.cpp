@@ -18,11 +18,13 @@ namespace {
 
 int alignmentFlags(const ReportObject& o)
 {
-    int f = o.align == HAlign::Center ? Qt::AlignHCenter
-            : o.align == HAlign::Right ? Qt::AlignRight
+    int f = o.align == HAlign::Center    ? Qt::AlignHCenter
+            : o.align == HAlign::Right   ? Qt::AlignRight
             : o.align == HAlign::Justify ? Qt::AlignJustify
                                          : Qt::AlignLeft;
-    f |= o.valign == VAlign::Center ? Qt::AlignVCenter : o.valign == VAlign::Bottom ? Qt::AlignBottom : Qt::AlignTop;
+    f |= o.valign == VAlign::Center   ? Qt::AlignVCenter
+         : o.valign == VAlign::Bottom ? Qt::AlignBottom
+                                      : Qt::AlignTop;
     if (o.wrap) f |= Qt::TextWordWrap;
     return f;
 }
@@ -53,8 +55,8 @@ struct Layouter::Ref
 };
 
 Layouter::Layouter(std::shared_ptr<const Template> tmpl, const QVariantMap& variables,
-                   QHash<QString, std::shared_ptr<DataSource>> datasets, QHash<QString, ReportFunction> functions,
-                   Connection* connection)
+                   QHash<QString, std::shared_ptr<DataSource>> datasets,
+                   QHash<QString, ReportFunction> functions, Connection* connection)
     : m_t(std::move(tmpl)), m_connection(connection), m_functions(std::move(functions))
 {
     for (auto it = datasets.begin(); it != datasets.end(); ++it) {
@@ -146,7 +148,8 @@ Layouter::Source& Layouter::source(const QString& name)
     try {
         s->data = cursorSource(m_connection->openCursor(def->sql, params));
     } catch (const std::exception& e) {
-        fail(QStringLiteral("Fehler beim Lesen der Datenquelle „%1“: %2").arg(def->name, QString::fromUtf8(e.what())));
+        fail(QStringLiteral("Fehler beim Lesen der Datenquelle „%1“: %2")
+                 .arg(def->name, QString::fromUtf8(e.what())));
     }
     Source& ref = *s;
     m_sources[key] = std::move(s);
@@ -255,7 +258,8 @@ void Layouter::accumulate()
             if (!defs[id].argument) continue;
             a.sum += d;
             a.allMoney = a.allMoney && v.typeId() == qMetaTypeId<Money>();
-            a.allIntegers = a.allIntegers && (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong);
+            a.allIntegers =
+                a.allIntegers && (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong);
             const bool less = numeric ? d < valueToNumber(a.min) : valueToText(v) < valueToText(a.min);
             const bool more = numeric ? d > valueToNumber(a.max) : valueToText(v) > valueToText(a.max);
             if (a.min.isNull() || less) a.min = v;
@@ -291,8 +295,10 @@ void Layouter::doStep()
         m_phase = Phase::Rows;
         break;
     case Phase::Rows:
-        if (m_section >= m_sections.size()) m_phase = Phase::Summary;
-        else processRow();
+        if (m_section >= m_sections.size())
+            m_phase = Phase::Summary;
+        else
+            processRow();
         break;
     case Phase::Summary:
         m_scope = 0;
@@ -359,8 +365,10 @@ void Layouter::processRow()
     m_started = true;
     accumulate();
     m_scope = levels;
-    if (m_t->labels().enabled) placeLabel(sec.master);
-    else placeFlow(sec.master);
+    if (m_t->labels().enabled)
+        placeLabel(sec.master);
+    else
+        placeFlow(sec.master);
     ++m_row;
 }
 
@@ -503,8 +511,8 @@ bool Layouter::buildObject(const Band& band, const ReportObject& o, PageItem& it
     case ObjectKind::Text: {
         item.text = formatted(o);
         item.totalPages = o.text.totalPages;
-        item.font = m_fonts.fontId(o.font.isEmpty() ? m_t->fontFamily() : o.font, o.size > 0 ? o.size : m_t->fontSize(),
-                                   o.bold, o.italic, o.underline);
+        item.font = m_fonts.fontId(o.font.isEmpty() ? m_t->fontFamily() : o.font,
+                                   o.size > 0 ? o.size : m_t->fontSize(), o.bold, o.italic, o.underline);
         item.flags = alignmentFlags(o);
         item.line = o.border;
         if (band.stretch && o.wrap && !item.text.isEmpty()) {
@@ -544,11 +552,14 @@ QString Layouter::formatted(const ReportObject& o)
     if (o.format.isEmpty() || !o.text.isSingleExpression()) return o.text.evaluate(*this);
     const QVariant v = o.text.parts[0].expr->eval(*this);
     QVariant out;
-    if (o.format == QLatin1String("date")) callBuiltin(QStringLiteral("formatdate"), {v}, &out);
+    if (o.format == QLatin1String("date"))
+        callBuiltin(QStringLiteral("formatdate"), {v}, &out);
     else if (o.format == QLatin1String("datetime"))
         callBuiltin(QStringLiteral("formatdatetime"), {QStringLiteral("dd.MM.yyyy hh:mm"), v}, &out);
-    else if (o.format == QLatin1String("money")) callBuiltin(QStringLiteral("formatmoney"), {v}, &out);
-    else callBuiltin(QStringLiteral("formatfloat"), {o.format, v}, &out);
+    else if (o.format == QLatin1String("money"))
+        callBuiltin(QStringLiteral("formatmoney"), {v}, &out);
+    else
+        callBuiltin(QStringLiteral("formatfloat"), {o.format, v}, &out);
     return out.toString();
 }
 

@@ -87,7 +87,7 @@ private:
     std::shared_ptr<const Template> m_t;
     Connection* m_connection;
     QHash<QString, ReportFunction> m_functions;
-    std::map<QString, std::unique_ptr<Source>> m_sources; // lower-case name
+    std::map<QString, std::unique_ptr<Source>> m_sources;   // lower-case name
     QHash<QString, QVariant> m_variables, m_shortVariables; // lower-case names
     QHash<QString, std::shared_ptr<Ref>> m_refs;
     FontCache m_fonts;

@@ -19,7 +19,8 @@ QPageSize pageSizeOf(const QSizeF& mm)
 
 } // namespace
 
-bool exportPdf(Document& document, const QString& path, const std::function<bool(int page, int pages)>& progress)
+bool exportPdf(Document& document, const QString& path,
+               const std::function<bool(int page, int pages)>& progress)
 {
     const QString temporary = path + QStringLiteral(".part");
     QFile::remove(temporary);
@@ -61,12 +62,14 @@ bool exportPdf(Document& document, const QString& path, const std::function<bool
     }
     if (!finished) {
         QFile::remove(temporary);
-        throw std::runtime_error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path).toStdString());
     }
     QFile::remove(path);
     if (!QFile::rename(temporary, path)) {
         QFile::remove(temporary);
-        throw std::runtime_error(QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path).toStdString());
+        throw std::runtime_error(
+            QStringLiteral("Die Datei %1 kann nicht geschrieben werden.").arg(path).toStdString());
     }
     return true;
 }

@@ -9,8 +9,12 @@ namespace report {
 
 int FontCache::fontId(const QString& family, double points, bool bold, bool italic, bool underline)
 {
-    const QString key =
-        QStringLiteral("%1|%2|%3%4%5").arg(family).arg(points).arg(int(bold)).arg(int(italic)).arg(int(underline));
+    const QString key = QStringLiteral("%1|%2|%3%4%5")
+                            .arg(family)
+                            .arg(points)
+                            .arg(int(bold))
+                            .arg(int(italic))
+                            .arg(int(underline));
     const auto it = m_ids.constFind(key);
     if (it != m_ids.constEnd()) return *it;
     QFont f(family);
@@ -37,8 +41,9 @@ std::shared_ptr<const BarcodeShape> encodeBarcode(BarcodeType type, const QStrin
     if (value.isEmpty()) return nullptr;
     zint_symbol* symbol = ZBarcode_Create();
     if (!symbol) return nullptr;
-    symbol->symbology = type == BarcodeType::Ean13 ? BARCODE_EANX : type == BarcodeType::Qr ? BARCODE_QRCODE
-                                                                                             : BARCODE_CODE128;
+    symbol->symbology = type == BarcodeType::Ean13 ? BARCODE_EANX
+                        : type == BarcodeType::Qr  ? BARCODE_QRCODE
+                                                   : BARCODE_CODE128;
     symbol->input_mode = UNICODE_MODE;
     if (type == BarcodeType::Qr) symbol->eci = 26; // UTF-8, so that scanners read umlauts right
     symbol->show_hrt = humanText ? 1 : 0;
@@ -47,7 +52,8 @@ std::shared_ptr<const BarcodeShape> encodeBarcode(BarcodeType type, const QStrin
         ZBarcode_Delete(symbol);
         return nullptr;
     }
-    int rc = ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
+    int rc =
+        ZBarcode_Encode(symbol, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()));
     if (rc < ZINT_ERROR) rc = ZBarcode_Buffer_Vector(symbol, 0);
     if (rc >= ZINT_ERROR || !symbol->vector) {
         ZBarcode_Delete(symbol);
@@ -59,8 +65,9 @@ std::shared_ptr<const BarcodeShape> encodeBarcode(BarcodeType type, const QStrin
     for (auto* r = symbol->vector->rectangles; r; r = r->next)
         shape->bars << QRectF(r->x, r->y, r->width, r->height);
     for (auto* s = symbol->vector->strings; s; s = s->next)
-        shape->labels << BarcodeShape::Label{QPointF(s->x, s->y), s->fsize, s->halign,
-                                             QString::fromUtf8(reinterpret_cast<const char*>(s->text), s->length)};
+        shape->labels << BarcodeShape::Label{
+            QPointF(s->x, s->y), s->fsize, s->halign,
+            QString::fromUtf8(reinterpret_cast<const char*>(s->text), s->length)};
     ZBarcode_Delete(symbol);
     return shape;
 }
@@ -96,14 +103,16 @@ void paintBarcode(const PageItem& item, QPainter& p)
     QPointF origin = item.rect.topLeft();
     if (s.square) {
         sx = sy = qMin(sx, sy);
-        origin += QPointF((item.rect.width() - s.size.width() * sx) / 2, (item.rect.height() - s.size.height() * sy) / 2);
+        origin += QPointF((item.rect.width() - s.size.width() * sx) / 2,
+                          (item.rect.height() - s.size.height() * sy) / 2);
     }
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
     QPainterPath path;
     for (const QRectF& r : s.bars)
-        path.addRect(QRectF(origin.x() + r.x() * sx, origin.y() + r.y() * sy, r.width() * sx, r.height() * sy));
+        path.addRect(
+            QRectF(origin.x() + r.x() * sx, origin.y() + r.y() * sy, r.width() * sx, r.height() * sy));
     p.fillPath(path, Qt::black);
     for (const BarcodeShape::Label& l : s.labels) {
         QFont f(QStringLiteral("DejaVu Sans"));
@@ -130,7 +139,8 @@ void paintPicture(const PageItem& item, QPainter& p)
     if (!item.stretchImage) {
         QSizeF s = item.image.size();
         s.scale(r.size(), Qt::KeepAspectRatio);
-        r = QRectF(r.x() + (r.width() - s.width()) / 2, r.y() + (r.height() - s.height()) / 2, s.width(), s.height());
+        r = QRectF(r.x() + (r.width() - s.width()) / 2, r.y() + (r.height() - s.height()) / 2, s.width(),
+                   s.height());
     }
     p.drawImage(r, item.image);
 }
@@ -172,8 +182,8 @@ void paintChart(const PageItem& item, const FontCache& fonts, QPainter& p)
         QString value = QString::number(c.values[i], 'g', 10);
         value.replace('.', ',');
         text(QRectF(bar.left() - slot * 0.15, bar.top() - lineMm, slot, lineMm), Qt::AlignCenter, value);
-        text(QRectF(plot.left() + i * slot, plot.bottom() + 0.3, slot, lineMm * 1.4), Qt::AlignHCenter | Qt::AlignTop,
-             c.labels.value(i));
+        text(QRectF(plot.left() + i * slot, plot.bottom() + 0.3, slot, lineMm * 1.4),
+             Qt::AlignHCenter | Qt::AlignTop, c.labels.value(i));
     }
 }
 
@@ -206,8 +216,10 @@ void paintItems(const Page& page, const FontCache& fonts, QPainter& painter, con
         case ObjectKind::Rect:
             painter.setPen(item.line > 0 ? QPen(item.color, item.line) : QPen(Qt::NoPen));
             painter.setBrush(item.fill.isValid() ? QBrush(item.fill) : QBrush(Qt::NoBrush));
-            if (item.radius > 0) painter.drawRoundedRect(item.rect, item.radius, item.radius);
-            else painter.drawRect(item.rect);
+            if (item.radius > 0)
+                painter.drawRoundedRect(item.rect, item.radius, item.radius);
+            else
+                painter.drawRect(item.rect);
             break;
         case ObjectKind::Chart:
             if (item.chart) paintChart(item, fonts, painter);

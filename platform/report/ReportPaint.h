@@ -44,7 +44,7 @@ struct PageItem
     QRectF rect; // mm on the page
     QPointF p1, p2;
     QString text;
-    int font = 0; // index into the font cache
+    int font = 0;  // index into the font cache
     int flags = 0; // Qt alignment and wrap flags
     bool totalPages = false;
     QColor color, fill;

@@ -12,8 +12,12 @@ namespace {
 
 QString whatOf(const QString& fileName, int line, const QString& message)
 {
-    if (line <= 0) return QStringLiteral("Die Druckvorlage %1 kann nicht gelesen werden: %2").arg(fileName, message);
-    return QStringLiteral("Die Druckvorlage %1 ist fehlerhaft (Zeile %2): %3").arg(fileName).arg(line).arg(message);
+    if (line <= 0)
+        return QStringLiteral("Die Druckvorlage %1 kann nicht gelesen werden: %2").arg(fileName, message);
+    return QStringLiteral("Die Druckvorlage %1 ist fehlerhaft (Zeile %2): %3")
+        .arg(fileName)
+        .arg(line)
+        .arg(message);
 }
 
 // An attribute holding a text with [..] parts, evaluated to its text.
@@ -44,7 +48,8 @@ QString Template::folder() const
 class TemplateParser
 {
 public:
-    TemplateParser(const QByteArray& xml, const QString& fileName) : m_xml(xml), m_t(std::make_shared<Template>())
+    TemplateParser(const QByteArray& xml, const QString& fileName)
+        : m_xml(xml), m_t(std::make_shared<Template>())
     {
         m_t->m_fileName = fileName;
     }
@@ -83,7 +88,8 @@ void TemplateParser::checkAttributes(const QStringList& allowed)
 {
     for (const QXmlStreamAttribute& a : m_xml.attributes())
         if (!allowed.contains(a.name().toString()))
-            fail(QStringLiteral("Unbekanntes Attribut „%1“ in <%2>").arg(a.name().toString(), m_xml.name().toString()));
+            fail(QStringLiteral("Unbekanntes Attribut „%1“ in <%2>")
+                     .arg(a.name().toString(), m_xml.name().toString()));
 }
 
 double TemplateParser::number(const char* name, double fallback)
@@ -101,7 +107,8 @@ int TemplateParser::integer(const char* name, int fallback)
     bool ok = false;
     const int v = attr(name).trimmed().toInt(&ok);
     if (!ok || v < 1)
-        fail(QStringLiteral("„%1“ ist keine ganze Zahl größer 0 (Attribut %2)").arg(attr(name), QLatin1String(name)));
+        fail(QStringLiteral("„%1“ ist keine ganze Zahl größer 0 (Attribut %2)")
+                 .arg(attr(name), QLatin1String(name)));
     return v;
 }
 
@@ -126,7 +133,8 @@ QColor TemplateParser::color(const char* name, const QColor& fallback)
     if (!has(name)) return fallback;
     static const QRegularExpression rgb(QStringLiteral("^#[0-9a-fA-F]{6}$"));
     if (!rgb.match(attr(name)).hasMatch())
-        fail(QStringLiteral("„%1“ ist keine Farbe #rrggbb (Attribut %2)").arg(attr(name), QLatin1String(name)));
+        fail(QStringLiteral("„%1“ ist keine Farbe #rrggbb (Attribut %2)")
+                 .arg(attr(name), QLatin1String(name)));
     return QColor(attr(name));
 }
 
@@ -174,7 +182,8 @@ std::shared_ptr<const Template> TemplateParser::run()
     }
     if (m_xml.hasError()) fail(QStringLiteral("XML-Fehler: %1").arg(m_xml.errorString()));
     if (!found)
-        throw TemplateError(m_t->m_fileName, int(m_xml.lineNumber()), QStringLiteral("Kein <report>-Element"));
+        throw TemplateError(m_t->m_fileName, int(m_xml.lineNumber()),
+                            QStringLiteral("Kein <report>-Element"));
     // Data bands must name a dataset the template declares.
     for (const Band& b : m_t->m_bands) {
         if (b.type != BandType::MasterData) continue;
@@ -192,7 +201,8 @@ void TemplateParser::readReport()
 {
     checkAttributes({"title", "page", "orientation", "margins", "font", "fontsize"});
     m_t->m_title = attr("title");
-    m_t->m_landscape = choice("orientation", {QStringLiteral("portrait"), QStringLiteral("landscape")}, 0) == 1;
+    m_t->m_landscape =
+        choice("orientation", {QStringLiteral("portrait"), QStringLiteral("landscape")}, 0) == 1;
     readPage(has("page") ? attr("page") : QStringLiteral("A4"));
     if (has("margins")) {
         const QStringList parts = attr("margins").simplified().split(' ');
@@ -210,11 +220,16 @@ void TemplateParser::readReport()
     m_t->m_fontSize = number("fontsize", 9);
     while (m_xml.readNextStartElement()) {
         const auto n = m_xml.name();
-        if (n == QLatin1String("variable")) readVariable();
-        else if (n == QLatin1String("dataset")) readDataset();
-        else if (n == QLatin1String("band")) readBand();
-        else if (n == QLatin1String("labels")) readLabels();
-        else fail(QStringLiteral("Unbekanntes Element <%1>").arg(n));
+        if (n == QLatin1String("variable"))
+            readVariable();
+        else if (n == QLatin1String("dataset"))
+            readDataset();
+        else if (n == QLatin1String("band"))
+            readBand();
+        else if (n == QLatin1String("labels"))
+            readLabels();
+        else
+            fail(QStringLiteral("Unbekanntes Element <%1>").arg(n));
     }
 }
 
@@ -226,11 +241,13 @@ void TemplateParser::readPage(const QString& page)
     if (named.contains(page.trimmed())) {
         size = named.value(page.trimmed());
     } else {
-        static const QRegularExpression wh(QStringLiteral("^\\s*(\\d+(?:\\.\\d+)?)\\s*x\\s*(\\d+(?:\\.\\d+)?|auto)\\s*$"));
+        static const QRegularExpression wh(
+            QStringLiteral("^\\s*(\\d+(?:\\.\\d+)?)\\s*x\\s*(\\d+(?:\\.\\d+)?|auto)\\s*$"));
         const auto m = wh.match(page);
         if (!m.hasMatch())
             fail(QStringLiteral("Unbekannte Seitengröße „%1“ (A4, A5, Letter oder „B x H“ in mm)").arg(page));
-        size = QSizeF(m.captured(1).toDouble(), m.captured(2) == QLatin1String("auto") ? 0 : m.captured(2).toDouble());
+        size = QSizeF(m.captured(1).toDouble(),
+                      m.captured(2) == QLatin1String("auto") ? 0 : m.captured(2).toDouble());
         if (size.width() <= 0) fail(QStringLiteral("Die Seitenbreite muss größer 0 sein"));
     }
     if (m_t->m_landscape && size.height() > 0) size.transpose();
@@ -292,10 +309,10 @@ void TemplateParser::readBand()
     b.line = int(m_xml.lineNumber());
     b.aggregateFirst = int(m_t->m_aggregates.size());
     if (!has("type")) fail(QStringLiteral("<band> ohne type"));
-    b.type = BandType(choice("type",
-                             {"reportTitle", "pageHeader", "groupHeader", "masterData", "groupFooter", "summary",
-                              "pageFooter"},
-                             0));
+    b.type = BandType(choice(
+        "type",
+        {"reportTitle", "pageHeader", "groupHeader", "masterData", "groupFooter", "summary", "pageFooter"},
+        0));
     b.height = number("height", 0);
     if (b.height < 0) fail(QStringLiteral("Die Höhe eines Bandes darf nicht negativ sein"));
     b.stretch = flag("stretch", false);
@@ -303,8 +320,10 @@ void TemplateParser::readBand()
     b.condition = expression("condition");
     b.pageBreak = expression("pageBreak");
     b.visible = expression("visible");
-    if (b.type == BandType::MasterData && b.dataset.isEmpty()) fail(QStringLiteral("masterData braucht dataset"));
-    if (b.type == BandType::GroupHeader && !b.condition) fail(QStringLiteral("groupHeader braucht condition"));
+    if (b.type == BandType::MasterData && b.dataset.isEmpty())
+        fail(QStringLiteral("masterData braucht dataset"));
+    if (b.type == BandType::GroupHeader && !b.condition)
+        fail(QStringLiteral("groupHeader braucht condition"));
     while (m_xml.readNextStartElement())
         b.objects << readObject();
     b.aggregateEnd = int(m_t->m_aggregates.size());
@@ -320,15 +339,17 @@ ReportObject TemplateParser::readObject()
     const int kind = int(kinds.indexOf(n.toString()));
     if (kind < 0) fail(QStringLiteral("Unbekanntes Element <%1>").arg(n));
     o.kind = ObjectKind(kind);
-    if (o.kind == ObjectKind::Text) readTextObject(o);
-    else readGraphicObject(o);
+    if (o.kind == ObjectKind::Text)
+        readTextObject(o);
+    else
+        readGraphicObject(o);
     return o;
 }
 
 void TemplateParser::readTextObject(ReportObject& o)
 {
-    checkAttributes({"x", "y", "w", "h", "font", "size", "bold", "italic", "underline", "align", "valign", "wrap",
-                     "color", "fill", "border", "format", "visible"});
+    checkAttributes({"x", "y", "w", "h", "font", "size", "bold", "italic", "underline", "align", "valign",
+                     "wrap", "color", "fill", "border", "format", "visible"});
     o.rect = QRectF(number("x", 0), number("y", 0), number("w", 0), number("h", 0));
     o.font = attr("font");
     o.size = number("size", 0);
@@ -354,8 +375,9 @@ void TemplateParser::readTextObject(ReportObject& o)
         o.text = parseTextTemplate(content, &m_t->m_aggregates);
     } catch (const ExprSyntaxError& e) {
         const int extra = int(content.left(e.position).count('\n'));
-        throw TemplateError(m_t->m_fileName, line + extra,
-                            QStringLiteral("Fehler im Ausdruck (Zeichen %1): %2").arg(e.position + 1).arg(e.message));
+        throw TemplateError(
+            m_t->m_fileName, line + extra,
+            QStringLiteral("Fehler im Ausdruck (Zeichen %1): %2").arg(e.position + 1).arg(e.message));
     }
 }
 
@@ -403,7 +425,8 @@ void TemplateParser::readGraphicObject(ReportObject& o)
         if (o.dataset.isEmpty() || !o.value) fail(QStringLiteral("<chart> braucht dataset und value"));
         break;
     }
-    if (o.kind != ObjectKind::Line) o.rect = QRectF(number("x", 0), number("y", 0), number("w", 0), number("h", 0));
+    if (o.kind != ObjectKind::Line)
+        o.rect = QRectF(number("x", 0), number("y", 0), number("w", 0), number("h", 0));
     o.visible = expression("visible");
     skipToEnd();
 }

@@ -20,8 +20,8 @@ void printDocument(Document& document, QPrinter& printer)
         to = qMin(pages, printer.toPage() > 0 ? printer.toPage() : pages);
     }
     printer.setFullPage(true);
-    printer.setPageSize(QPageSize(document.pageSizeMm(from - 1), QPageSize::Millimeter, QString(),
-                                  QPageSize::ExactMatch));
+    printer.setPageSize(
+        QPageSize(document.pageSizeMm(from - 1), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
     QPainter painter;
     if (!painter.begin(&printer)) throw std::runtime_error("Der Drucker kann nicht angesprochen werden.");
     for (int i = from - 1; i < to; ++i) {
