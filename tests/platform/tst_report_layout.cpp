@@ -1,6 +1,6 @@
-#include "support/TestDatabase.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
+#include "support/TestDatabase.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,7 +24,8 @@ QByteArray listTemplate(const QByteArray& bands, const QByteArray& extra = {})
            "\n</report>\n";
 }
 
-const QByteArray rowBand = R"(<band type="masterData" dataset="T" height="10"><text x="0" y="0" w="80" h="5">[T.NAME]</text></band>)";
+const QByteArray rowBand =
+    R"(<band type="masterData" dataset="T" height="10"><text x="0" y="0" w="80" h="5">[T.NAME]</text></band>)";
 
 std::shared_ptr<DataSource> rows(int count)
 {
@@ -56,7 +57,8 @@ QStringList bodies(Document& doc)
         for (const auto& t : doc.pageTexts(p))
             texts << t.text;
         if (texts.value(0) != QStringLiteral("Kopf %1").arg(p + 1) ||
-            texts.value(texts.size() - 1) != QStringLiteral("Seite %1 von %2").arg(p + 1).arg(doc.pageCount()))
+            texts.value(texts.size() - 1) !=
+                QStringLiteral("Seite %1 von %2").arg(p + 1).arg(doc.pageCount()))
             return {QStringLiteral("header/footer missing on page %1: ").arg(p + 1) + texts.join('|')};
         out << texts.mid(1, texts.size() - 2).join('|');
     }
@@ -99,28 +101,33 @@ private Q_SLOTS:
             << rowBand << 7 << QStringList{"Zeile 1|Zeile 2|Zeile 3", "Zeile 4|Zeile 5|Zeile 6", "Zeile 7"};
         QTest::newRow("no rows") << rowBand << 0 << QStringList{""};
         QTest::newRow("groups with sums")
-            << QByteArray(R"(<band type="groupHeader" condition="[T.CAT]" height="5"><text x="0" y="0" w="50" h="5">Gruppe [T.CAT]</text></band>)" +
-                          rowBand +
-                          R"(<band type="groupFooter" height="5"><text x="0" y="0" w="50" h="5">Summe [Sum(T.AMOUNT)] Anzahl [Count()] Max [Max(T.AMOUNT)]</text></band>
+            << QByteArray(
+                   R"(<band type="groupHeader" condition="[T.CAT]" height="5"><text x="0" y="0" w="50" h="5">Gruppe [T.CAT]</text></band>)" +
+                   rowBand +
+                   R"(<band type="groupFooter" height="5"><text x="0" y="0" w="50" h="5">Summe [Sum(T.AMOUNT)] Anzahl [Count()] Max [Max(T.AMOUNT)]</text></band>
                <band type="summary" height="5"><text x="0" y="0" w="50" h="5">Gesamt [Sum(T.AMOUNT)] Schnitt [Avg(T.AMOUNT)] Min [Min(T.AMOUNT)]</text></band>)")
             << 6
             << QStringList{"Gruppe A|Zeile 1|Zeile 2|Summe 3 Anzahl 2 Max 2", "Gruppe B|Zeile 3|Zeile 4",
                            "Zeile 5|Summe 12 Anzahl 3 Max 5|Gruppe C|Zeile 6",
                            "Summe 6 Anzahl 1 Max 6|Gesamt 21 Schnitt 3,5 Min 1"};
         QTest::newRow("group page break")
-            << QByteArray(R"(<band type="groupHeader" condition="[T.CAT]" pageBreak="[T.CAT] &lt;&gt; 'C'" height="5"><text x="0" y="0" w="50" h="5">Gruppe [T.CAT]</text></band>
+            << QByteArray(
+                   R"(<band type="groupHeader" condition="[T.CAT]" pageBreak="[T.CAT] &lt;&gt; 'C'" height="5"><text x="0" y="0" w="50" h="5">Gruppe [T.CAT]</text></band>
                <band type="masterData" dataset="T" height="5"><text x="0" y="0" w="50" h="5">[T.NAME]</text></band>)")
-            << 6 << QStringList{"Gruppe A|Zeile 1|Zeile 2", "Gruppe B|Zeile 3|Zeile 4|Zeile 5|Gruppe C|Zeile 6"};
+            << 6
+            << QStringList{"Gruppe A|Zeile 1|Zeile 2", "Gruppe B|Zeile 3|Zeile 4|Zeile 5|Gruppe C|Zeile 6"};
         QTest::newRow("band visible")
             << QByteArray(R"(<band type="masterData" dataset="T" height="10" visible="[T.AMOUNT] > 2">)"
                           R"(<text x="0" y="0" w="80" h="5">[T.NAME]</text></band>)")
             << 6 << QStringList{"Zeile 3|Zeile 4|Zeile 5", "Zeile 6"};
         QTest::newRow("object visible")
-            << QByteArray(R"(<band type="masterData" dataset="T" height="10"><text x="0" y="0" w="80" h="5">[T.NAME]</text>)"
-                          R"(<text x="0" y="5" w="80" h="5" visible="[Line] = 2">zweite</text></band>)")
+            << QByteArray(
+                   R"(<band type="masterData" dataset="T" height="10"><text x="0" y="0" w="80" h="5">[T.NAME]</text>)"
+                   R"(<text x="0" y="5" w="80" h="5" visible="[Line] = 2">zweite</text></band>)")
             << 3 << QStringList{"Zeile 1|Zeile 2|zweite|Zeile 3"};
         QTest::newRow("line numbers")
-            << QByteArray(R"(<band type="masterData" dataset="T" height="10"><text x="0" y="0" w="80" h="5">[Line].</text></band>)")
+            << QByteArray(
+                   R"(<band type="masterData" dataset="T" height="10"><text x="0" y="0" w="80" h="5">[Line].</text></band>)")
             << 4 << QStringList{"1.|2.|3.", "4."};
     }
     void pages()
@@ -158,10 +165,11 @@ private Q_SLOTS:
     {
         const QByteArray band = R"(<band type="masterData" dataset="T" height="6" stretch="true">
             <text x="0" y="1" w="30" h="5">[T.NAME]</text></band>)";
-        QVector<QVariantList> r{{QStringLiteral("kurz")},
-                                {QStringLiteral("ein sehr langer Titel, der in einer schmalen Spalte über mehrere "
-                                                "Zeilen umbrochen werden muss")},
-                                {QStringLiteral("danach")}};
+        QVector<QVariantList> r{
+            {QStringLiteral("kurz")},
+            {QStringLiteral("ein sehr langer Titel, der in einer schmalen Spalte über mehrere "
+                            "Zeilen umbrochen werden muss")},
+            {QStringLiteral("danach")}};
         auto doc = prepare(listTemplate(band).replace("100 x 50", "100 x 120"), tableSource({"NAME"}, r));
         doc->layoutAll();
         const auto texts = doc->pageTexts(0);
@@ -193,7 +201,8 @@ private Q_SLOTS:
         QTest::addColumn<QPointF>("firstCell");
         QTest::newRow("full sheets") << 1 << QList<int>{21, 21, 3} << QPointF(5, 10);
         QTest::newRow("start at cell 5") << 5 << QList<int>{17, 21, 7} << QPointF(5 + 70 + 1, 10 + 42.3);
-        QTest::newRow("start beyond the sheet") << 99 << QList<int>{1, 21, 21, 2} << QPointF(5 + 2 * 71, 10 + 6 * 42.3);
+        QTest::newRow("start beyond the sheet")
+            << 99 << QList<int>{1, 21, 21, 2} << QPointF(5 + 2 * 71, 10 + 6 * 42.3);
     }
     void labels()
     {
@@ -271,7 +280,8 @@ private Q_SLOTS:
         report.setDataset(QStringLiteral("t"), rows(1));
         report.setVariable(QStringLiteral("Select.Order"), QStringLiteral("'ORDER BY NAME'"));
         report.setVariable(QStringLiteral("Select.Flag"), false);
-        report.registerFunction(QStringLiteral("DOPPELT"), [](const QVariantList& a) { return a[0].toInt() * 2; });
+        report.registerFunction(QStringLiteral("DOPPELT"),
+                                [](const QVariantList& a) { return a[0].toInt() * 2; });
         auto doc = report.prepare();
         doc->layoutAll();
         QCOMPARE(doc->pageTexts(0)[1].text, QStringLiteral("ORDER BY NAME|ORDER BY NAME|NONE|false|42|ä"));
@@ -290,8 +300,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, text);
         QFETCH(QString, fragment);
-        auto doc = prepare(listTemplate("<band type=\"masterData\" dataset=\"T\" height=\"10\"><text>" + text +
-                                        "</text></band>"),
+        auto doc = prepare(listTemplate("<band type=\"masterData\" dataset=\"T\" height=\"10\"><text>" +
+                                        text + "</text></band>"),
                            rows(2));
         try {
             doc->layoutAll();
@@ -305,25 +315,31 @@ private Q_SLOTS:
     void ownDataWithBoundParameter()
     {
         TestDatabase db;
-        db.conn().execute(QStringLiteral("insert into AUTHORS (ID, LASTNAME, FIRSTNAME) values (:ID, :L, :F)"),
-                          {{"ID", 901}, {"L", QStringLiteral("Müller")}, {"F", QStringLiteral("Anna")}});
-        db.conn().execute(QStringLiteral("insert into AUTHORS (ID, LASTNAME, FIRSTNAME) values (:ID, :L, :F)"),
-                          {{"ID", 902}, {"L", QStringLiteral("O'Brien'; delete from AUTHORS; --")}, {"F", "X"}});
+        db.conn().execute(
+            QStringLiteral("insert into AUTHORS (ID, LASTNAME, FIRSTNAME) values (:ID, :L, :F)"),
+            {{"ID", 901}, {"L", QStringLiteral("Müller")}, {"F", QStringLiteral("Anna")}});
+        db.conn().execute(
+            QStringLiteral("insert into AUTHORS (ID, LASTNAME, FIRSTNAME) values (:ID, :L, :F)"),
+            {{"ID", 902}, {"L", QStringLiteral("O'Brien'; delete from AUTHORS; --")}, {"F", "X"}});
         const QByteArray xml = R"(<report page="A4"><variable name="Select.Name" value="''"/>
             <dataset name="A" sql="select ID, LASTNAME, FIRSTNAME from AUTHORS where LASTNAME = :NAME order by ID">
               <param name="NAME" value="[Select.Name]"/></dataset>
             <band type="masterData" dataset="A" height="5"><text x="0" y="0" w="80" h="5">[A.ID] [A.FIRSTNAME] [a.lastname]</text></band>
             </report>)";
-        for (const QString& name : {QStringLiteral("'Müller'"), QStringLiteral("'O''Brien''; delete from AUTHORS; --'")}) {
+        for (const QString& name :
+             {QStringLiteral("'Müller'"), QStringLiteral("'O''Brien''; delete from AUTHORS; --'")}) {
             Report report(Template::parse(xml, QStringLiteral("own.xml")));
             report.setConnection(&db.conn());
             report.setVariable(QStringLiteral("Select.Name"), name);
             auto doc = report.prepare();
             doc->layoutAll();
             QCOMPARE(doc->pageTexts(0).size(), 1);
-            QVERIFY(doc->pageTexts(0)[0].text.startsWith(name.startsWith("'M") ? "901 Anna Müller" : "902 X O'Brien'"));
+            QVERIFY(doc->pageTexts(0)[0].text.startsWith(name.startsWith("'M") ? "901 Anna Müller"
+                                                                               : "902 X O'Brien'"));
         }
-        QCOMPARE(db.conn().scalar(QStringLiteral("select count(*) from AUTHORS where ID in (901, 902)")).toInt(), 2);
+        QCOMPARE(
+            db.conn().scalar(QStringLiteral("select count(*) from AUTHORS where ID in (901, 902)")).toInt(),
+            2);
     }
 
     void ownDataErrors_data()
@@ -346,7 +362,8 @@ private Q_SLOTS:
             doc->layoutAll();
             QFAIL("no error");
         } catch (const std::runtime_error& e) {
-            QVERIFY2(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Fehler beim Lesen der Datenquelle „A“")),
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(
+                         QStringLiteral("Fehler beim Lesen der Datenquelle „A“")),
                      e.what());
         }
         QCOMPARE(db.conn().scalar(QStringLiteral("select count(*) from AUTHORS")).toInt(), 1);
