@@ -15,7 +15,8 @@ using namespace report;
 
 namespace {
 
-std::shared_ptr<Document> prepare(const QByteArray& xml, const QStringList& fields, const QVector<QVariantList>& rows,
+std::shared_ptr<Document> prepare(const QByteArray& xml, const QStringList& fields,
+                                  const QVector<QVariantList>& rows,
                                   const QString& fileName = QStringLiteral("out.xml"))
 {
     Report report(Template::parse(xml, fileName));
@@ -96,9 +97,10 @@ private Q_SLOTS:
         QCOMPARE(seen.last(), doc->pageCount());
         QVERIFY(doc->pageCount() >= 3);
         QProcess info;
-        info.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"),
-                                                 QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"),
-                                                 QStringLiteral("-png"), pdf, m_dir.filePath(QStringLiteral("p"))});
+        info.start(QStringLiteral("pdftoppm"),
+                   {QStringLiteral("-r"), QStringLiteral("50"), QStringLiteral("-f"), QStringLiteral("2"),
+                    QStringLiteral("-l"), QStringLiteral("2"), QStringLiteral("-png"), pdf,
+                    m_dir.filePath(QStringLiteral("p"))});
         QVERIFY(info.waitForFinished(30000));
         QCOMPARE(info.exitCode(), 0);
         const QStringList pngs = QDir(m_dir.path()).entryList({QStringLiteral("p-*.png")});
@@ -109,8 +111,9 @@ private Q_SLOTS:
         QVERIFY(darkPixels(page, page.rect()) > 200);
         // The text is vector text: it can be searched.
         QProcess text;
-        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"),
-                                                  QStringLiteral("2"), pdf, QStringLiteral("-")});
+        text.start(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-f"), QStringLiteral("2"), QStringLiteral("-l"), QStringLiteral("2"), pdf,
+                    QStringLiteral("-")});
         if (text.waitForFinished(30000) && text.exitCode() == 0) {
             const QString out = QString::fromUtf8(text.readAllStandardOutput());
             QVERIFY2(out.contains(QStringLiteral("Müller, Jürgen")), qPrintable(out.left(200)));
@@ -132,10 +135,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("decoded");
-        QTest::newRow("ean13 gets its check digit") << "ean13" << "400638133393" << "4006381333931";
-        QTest::newRow("ean13 complete") << "ean13" << "9783161484100" << "9783161484100";
-        QTest::newRow("code128") << "code128" << "TAM-000123" << "TAM-000123";
-        QTest::newRow("qr with umlauts") << "qr" << "Bücherei Süd: Größe ÄÖÜ" << "Bücherei Süd: Größe ÄÖÜ";
+        QTest::newRow("ean13 gets its check digit") << "ean13"
+                                                    << "400638133393"
+                                                    << "4006381333931";
+        QTest::newRow("ean13 complete") << "ean13"
+                                        << "9783161484100"
+                                        << "9783161484100";
+        QTest::newRow("code128") << "code128"
+                                 << "TAM-000123"
+                                 << "TAM-000123";
+        QTest::newRow("qr with umlauts") << "qr"
+                                         << "Bücherei Süd: Größe ÄÖÜ"
+                                         << "Bücherei Süd: Größe ÄÖÜ";
     }
     void barcodes()
     {
@@ -156,10 +167,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("value");
-        QTest::newRow("ean13 letters") << "ean13" << "40063813339X";
-        QTest::newRow("ean13 too short") << "ean13" << "12345";
-        QTest::newRow("ean13 wrong check digit") << "ean13" << "4006381333932";
-        QTest::newRow("empty") << "code128" << "";
+        QTest::newRow("ean13 letters") << "ean13"
+                                       << "40063813339X";
+        QTest::newRow("ean13 too short") << "ean13"
+                                         << "12345";
+        QTest::newRow("ean13 wrong check digit") << "ean13"
+                                                 << "4006381333932";
+        QTest::newRow("empty") << "code128"
+                               << "";
     }
     void invalidBarcodeDrawsNothing()
     {
@@ -194,7 +209,7 @@ private Q_SLOTS:
                            m_dir.filePath(QStringLiteral("karte.xml")));
         doc->layoutAll();
         QCOMPARE(doc->pageItemCount(0, int(ObjectKind::Picture)), 2); // the missing file draws nothing
-        const QImage page = renderPage(*doc, 0, 254); // 10 dots per mm
+        const QImage page = renderPage(*doc, 0, 254);                 // 10 dots per mm
         QCOMPARE(page.pixelColor(300, 200), QColor(Qt::red));
         QCOMPARE(page.pixelColor(700, 200), QColor(Qt::blue));
         QCOMPARE(page.pixelColor(150, 400), QColor(Qt::white));
