@@ -176,6 +176,8 @@ std::shared_ptr<const Template> TemplateParser::run()
             break;
         }
     }
+    while (!m_xml.atEnd() && !m_xml.hasError()) // nothing may follow </report>
+        m_xml.readNext();
     if (m_xml.hasError()) fail(QStringLiteral("XML-Fehler: %1").arg(m_xml.errorString()));
     if (!found)
         throw TemplateError(m_t->m_fileName, int(m_xml.lineNumber()),

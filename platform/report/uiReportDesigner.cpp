@@ -24,7 +24,8 @@ namespace {
 class DesignerPage : public QWidget
 {
 public:
-    explicit DesignerPage(const TfrmReportDesigner* designer, QWidget* parent) : QWidget(parent), m_designer(designer)
+    explicit DesignerPage(const TfrmReportDesigner* designer, QWidget* parent)
+        : QWidget(parent), m_designer(designer)
     {
         setObjectName(QStringLiteral("pagePreview"));
         setMinimumSize(200, 280);
@@ -48,8 +49,8 @@ private:
 
 } // namespace
 
-TfrmReportDesigner::TfrmReportDesigner(const QByteArray& source, const QString& fileName, ReportFactory makeReport,
-                                       QWidget* parent)
+TfrmReportDesigner::TfrmReportDesigner(const QByteArray& source, const QString& fileName,
+                                       ReportFactory makeReport, QWidget* parent)
     : QDialog(parent), m_fileName(fileName), m_makeReport(std::move(makeReport))
 {
     setObjectName(QStringLiteral("frmReportDesigner"));
@@ -110,7 +111,10 @@ TfrmReportDesigner::TfrmReportDesigner(const QByteArray& source, const QString& 
     reparse();
 }
 
-TfrmReportDesigner::~TfrmReportDesigner() = default;
+TfrmReportDesigner::~TfrmReportDesigner()
+{
+    if (m_document) m_document->stopBackgroundLayout();
+}
 
 QString TfrmReportDesigner::source() const
 {
@@ -130,7 +134,11 @@ void TfrmReportDesigner::reparse()
         auto report = m_makeReport ? m_makeReport(tmpl) : std::make_unique<Report>(tmpl);
         auto doc = report->prepare();
         doc->ensurePage(0);
+        if (m_document) m_document->stopBackgroundLayout();
         m_document = doc;
+        connect(doc.get(), &Document::pagesAdded, this, [this] { showPreviewPage(m_page); });
+        connect(doc.get(), &Document::completed, m_preview, qOverload<>(&QWidget::update));
+        doc->startBackgroundLayout();
         m_errorLine = 0;
         m_status->setText(QStringLiteral("Die Vorlage ist fehlerfrei."));
         showPreviewPage(qMin(m_page, qMax(0, doc->pageCount() - 1)));
@@ -154,14 +162,18 @@ void TfrmReportDesigner::showPreviewPage(int index)
         return;
     }
     m_page = index;
-    m_pageLabel->setText(QStringLiteral("Seite %1").arg(index + 1));
+    m_pageLabel->setText(
+        QStringLiteral("Seite %1 von %2")
+            .arg(index + 1)
+            .arg(m_document->isComplete() ? QString::number(m_document->pageCount()) : QStringLiteral("…")));
     m_preview->update();
 }
 
 bool TfrmReportDesigner::saveAs()
 {
-    const QString path = Dialogs::instance().saveFileName(QStringLiteral("Speichern unter"), m_fileName,
-                                                          QStringLiteral("Druckvorlagen (*.xml);;Alle Dateien (*)"));
+    const QString path =
+        Dialogs::instance().saveFileName(QStringLiteral("Speichern unter"), m_fileName,
+                                         QStringLiteral("Druckvorlagen (*.xml);;Alle Dateien (*)"));
     if (path.isEmpty()) return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(source().toUtf8()) < 0 || !file.commit()) {

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -109,6 +110,7 @@ TfrmReportPreview::TfrmReportPreview(std::shared_ptr<Document> document, QWidget
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_view = new PageView(this);
     m_scroll->setWidget(m_view);
+    m_scroll->viewport()->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
     layout->addWidget(m_status);
@@ -122,7 +124,8 @@ TfrmReportPreview::TfrmReportPreview(std::shared_ptr<Document> document, QWidget
         if (!m_document->isComplete()) m_document->layoutAll();
         showPage(m_document->pageCount() - 1);
     });
-    connect(m_zoomBox, &QComboBox::activated, this, [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
+    connect(m_zoomBox, &QComboBox::activated, this,
+            [this](int i) { setZoom(m_zoomBox->itemData(i).toInt()); });
     connect(print, &QPushButton::clicked, this, &TfrmReportPreview::print);
     connect(pdf, &QPushButton::clicked, this, &TfrmReportPreview::savePdf);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
@@ -168,7 +171,8 @@ double TfrmReportPreview::scale() const
     const QSizeF mm = m_document->pageSizeMm(m_page);
     const QSize room = m_scroll->viewport()->size() - QSize(2 * PageView::margin, 2 * PageView::margin);
     if (m_zoom == 0) return qMax(0.5, qMin(room.width() / mm.width(), room.height() / mm.height()));
-    if (m_zoom < 0) return qMax(0.5, (room.width() - m_scroll->verticalScrollBar()->sizeHint().width()) / mm.width());
+    if (m_zoom < 0)
+        return qMax(0.5, (room.width() - m_scroll->verticalScrollBar()->sizeHint().width()) / mm.width());
     return logicalDpiX() / 25.4 * m_zoom / 100.0;
 }
 
@@ -179,7 +183,8 @@ void TfrmReportPreview::setZoom(int percent)
     if (i >= 0) m_zoomBox->setCurrentIndex(i);
     const QSizeF mm = m_document->pageSizeMm(m_page);
     const double s = scale();
-    m_view->setFixedSize(qRound(mm.width() * s) + 2 * PageView::margin, qRound(mm.height() * s) + 2 * PageView::margin);
+    m_view->setFixedSize(qRound(mm.width() * s) + 2 * PageView::margin,
+                         qRound(mm.height() * s) + 2 * PageView::margin);
     m_view->update();
     updateControls();
 }
@@ -197,10 +202,11 @@ void TfrmReportPreview::updateControls()
     m_view->update(); // "von …" on the page becomes the count
 }
 
-void TfrmReportPreview::resizeEvent(QResizeEvent* event)
+bool TfrmReportPreview::eventFilter(QObject* watched, QEvent* event)
 {
-    QDialog::resizeEvent(event);
-    if (m_zoom <= 0) setZoom(m_zoom);
+    // Whole page and page width follow the room the window gives.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize && m_zoom <= 0) setZoom(m_zoom);
+    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmReportPreview::print()
@@ -223,10 +229,11 @@ void TfrmReportPreview::print()
 
 bool TfrmReportPreview::savePdf()
 {
-    const QString path = Dialogs::instance().saveFileName(QStringLiteral("als PDF speichern"), QDir::homePath(),
-                                                          QStringLiteral("PDF-Dateien (*.pdf)"));
+    const QString path = Dialogs::instance().saveFileName(
+        QStringLiteral("als PDF speichern"), QDir::homePath(), QStringLiteral("PDF-Dateien (*.pdf)"));
     if (path.isEmpty()) return false;
-    QProgressDialog progress(QStringLiteral("PDF wird geschrieben …"), QStringLiteral("Abbrechen"), 0, 0, this);
+    QProgressDialog progress(QStringLiteral("PDF wird geschrieben …"), QStringLiteral("Abbrechen"), 0, 0,
+                             this);
     progress.setObjectName(QStringLiteral("dlgPdfProgress"));
     progress.setWindowTitle(QStringLiteral("als PDF speichern"));
     progress.setMinimumDuration(500);

@@ -41,7 +41,7 @@ private:
     void print();
     void updateControls();
     void showError(const QString& message);
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     std::shared_ptr<Document> m_document;
     int m_page = 0;

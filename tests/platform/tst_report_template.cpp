@@ -121,6 +121,7 @@ private Q_SLOTS:
         QTest::newRow("bad page") << QByteArray("<report\n page=\"B7\"/>") << 2 << "Seitengröße";
         QTest::newRow("not xml") << QByteArray("<report>\n<band type=\"summary\">\n</report>") << 3 << "XML";
         QTest::newRow("wrong root") << QByteArray("<frx/>") << 1 << "<report>";
+        QTest::newRow("text after the report") << QByteArray("<report>\n</report>\n\n<oops") << 4 << "XML";
         QTest::newRow("barcode type")
             << wrap("<band type=\"summary\" height=\"5\">\n<barcode type=\"upc\" value=\"1\"/></band>") << 5
             << "upc";

@@ -180,7 +180,8 @@ private Q_SLOTS:
         TfrmReportDesigner designer(listXml, QStringLiteral("liste.xml"),
                                     [](std::shared_ptr<const Template> t) { return bind(std::move(t), 3); });
         auto* editor = child<QPlainTextEdit>(&designer, QStringLiteral("edSource"));
-        editor->setPlainText(QString::fromUtf8(listXml).replace(QStringLiteral("Leserliste"), QStringLiteral("Ausweise für Schüler")));
+        editor->setPlainText(QString::fromUtf8(listXml).replace(QStringLiteral("Leserliste"),
+                                                                QStringLiteral("Ausweise für Schüler")));
         QSignalSpy saved(&designer, &TfrmReportDesigner::saved);
         const QString path = env.dataDir() + QStringLiteral("/neu.xml");
         env.dialogs().queueFile(path);
