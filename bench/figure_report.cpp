@@ -41,8 +41,10 @@ std::shared_ptr<report::DataSource> rows(int count)
     QVector<QVariantList> r;
     r.reserve(count);
     for (int i = 0; i < count; ++i)
-        r << QVariantList{QStringLiteral("T%1").arg(i, 6, 10, QChar('0')),
-                          QStringLiteral("Die Geschichte der Bücherei Nummer %1 – Band %2").arg(i).arg(i % 17), 9.95 + i % 40};
+        r << QVariantList{
+            QStringLiteral("T%1").arg(i, 6, 10, QChar('0')),
+            QStringLiteral("Die Geschichte der Bücherei Nummer %1 – Band %2").arg(i).arg(i % 17),
+            9.95 + i % 40};
     return report::tableSource({"BARCODE", "TITLE", "PRICE"}, r);
 }
 
@@ -70,12 +72,13 @@ bool runReport(const FigureContext& ctx)
         report::exportPdf(*doc, path);
         pdf.add(msSince(t));
         if (i == 0)
-            Report::instance().detail(QStringLiteral("report"), QStringLiteral("%1 pages, PDF %2 MB")
-                                                                    .arg(pages)
-                                                                    .arg(QFile(path).size() / 1e6, 0, 'f', 1));
+            Report::instance().detail(
+                QStringLiteral("report"),
+                QStringLiteral("%1 pages, PDF %2 MB").arg(pages).arg(QFile(path).size() / 1e6, 0, 'f', 1));
     }
     Report::instance().add(QStringLiteral("report"), QStringLiteral("100,000 rows: page 1"), firstPage);
-    Report::instance().add(QStringLiteral("report"), QStringLiteral("100,000 rows: layout of all pages"), layout);
+    Report::instance().add(QStringLiteral("report"), QStringLiteral("100,000 rows: layout of all pages"),
+                           layout);
     Report::instance().add(QStringLiteral("report"), QStringLiteral("100,000 rows: PDF export"), pdf,
                            QStringLiteral("%1 pages/s").arg(pages / (pdf.median() / 1000.0), 0, 'f', 0));
     return true;
