@@ -34,13 +34,15 @@ QString versionCaption(const QString& path)
 {
     const QFileInfo info(path);
     return info.fileName() + QStringLiteral("  (") +
-           QLocale(QLocale::German, QLocale::Germany).toString(info.lastModified(), QStringLiteral("dd.MM.yyyy HH:mm")) +
+           QLocale(QLocale::German, QLocale::Germany)
+               .toString(info.lastModified(), QStringLiteral("dd.MM.yyyy HH:mm")) +
            QLatin1Char(')');
 }
 
 } // namespace
 
-TfrmSelectTemplateVersion::TfrmSelectTemplateVersion(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm)
+TfrmSelectTemplateVersion::TfrmSelectTemplateVersion(Tdmtamlo_sql& dm, QWidget* parent)
+    : QDialog(parent), m_dm(dm)
 {
     setObjectName(QStringLiteral("frmSelectTemplateVersion"));
     setWindowTitle(QStringLiteral("Einstellungen der Berichtvorlage"));
@@ -51,7 +53,8 @@ TfrmSelectTemplateVersion::TfrmSelectTemplateVersion(Tdmtamlo_sql& dm, QWidget* 
     lblLocation = label(this, "lblLocation");
     lblLocation->setWordWrap(true);
     auto* prompt = label(this, "lblPrompt");
-    prompt->setText(QStringLiteral("Bitte w hlen Sie die Datei aus, die als aktuelle Version verwendet werden soll"));
+    prompt->setText(
+        QStringLiteral("Bitte w hlen Sie die Datei aus, die als aktuelle Version verwendet werden soll"));
     prompt->setWordWrap(true);
     cbFile = new QComboBox(this);
     cbFile->setObjectName(QStringLiteral("cbFile"));
@@ -93,14 +96,16 @@ void TfrmSelectTemplateVersion::FormShow()
     ReportType.clear();
     lblReport->setText(QStringLiteral("Berichtvorlage: ") + ReportName);
     try {
-        const TemplateVersion::State state = TemplateVersion::describe(*m_dm.ZConnection1, ReportName, ReportFile);
+        const TemplateVersion::State state =
+            TemplateVersion::describe(*m_dm.ZConnection1, ReportName, ReportFile);
         lblStatus->setText(state.status);
         lblLocation->setText(state.location);
     } catch (const DbError& e) {
         Dialogs::instance().error(e.germanMessage());
     }
     cbFile->clear();
-    for (const QString& path : TemplateVersion::versions(ReportFile)) cbFile->addItem(versionCaption(path), path);
+    for (const QString& path : TemplateVersion::versions(ReportFile))
+        cbFile->addItem(versionCaption(path), path);
     if (cbFile->count() == 0) cbFile->addItem(QFileInfo(ReportFile).fileName(), ReportFile);
 }
 
@@ -115,8 +120,9 @@ void TfrmSelectTemplateVersion::choose(const QString& type)
 void TfrmSelectTemplateVersion::pickFile()
 {
     const QString dir = TemplateFolder.isEmpty() ? QFileInfo(ReportFile).path() : TemplateFolder;
-    const QString path = Dialogs::instance().openFileName(QStringLiteral("Berichtvorlage auswählen"), dir,
-                                                          QStringLiteral("Berichtvorlagen (*.fr3*);;Alle Dateien (*)"));
+    const QString path =
+        Dialogs::instance().openFileName(QStringLiteral("Berichtvorlage auswählen"), dir,
+                                         QStringLiteral("Berichtvorlagen (*.fr3*);;Alle Dateien (*)"));
     if (path.isEmpty()) return;
     cbFile->addItem(versionCaption(path), path);
     cbFile->setCurrentIndex(cbFile->count() - 1);

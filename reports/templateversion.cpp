@@ -20,7 +20,8 @@ State describe(Connection& conn, const QString& key, const QString& file)
         state.location = QStringLiteral("Ablageort: Datenbank");
     } else {
         const QFileInfo info(file);
-        state.location = QStringLiteral("Ablageort: Datei   ") + info.path() + QLatin1Char('/') + info.fileName();
+        state.location =
+            QStringLiteral("Ablageort: Datei   ") + info.path() + QLatin1Char('/') + info.fileName();
     }
     return state;
 }

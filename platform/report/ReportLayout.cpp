@@ -141,19 +141,39 @@ Layouter::Source& Layouter::source(const QString& name)
     if (def->sql.isEmpty()) fail(QStringLiteral("Die Datenquelle „%1“ wurde nicht übergeben").arg(def->name));
     if (!m_connection || !m_connection->isOpen())
         fail(QStringLiteral("Für die Datenquelle „%1“ fehlt die Datenbankverbindung").arg(def->name));
-    SqlParams params;
-    for (const DatasetParam& p : def->params)
-        params.insert(p.name, p.value->eval(*this));
     auto s = std::make_unique<Source>();
-    try {
-        s->data = cursorSource(m_connection->openCursor(def->sql, params));
-    } catch (const std::exception& e) {
-        fail(QStringLiteral("Fehler beim Lesen der Datenquelle „%1“: %2")
-                 .arg(def->name, QString::fromUtf8(e.what())));
-    }
+    s->def = def;
+    openCursor(*s, paramsOf(*def));
     Source& ref = *s;
     m_sources[key] = std::move(s);
     return ref;
+}
+
+SqlParams Layouter::paramsOf(const DatasetDef& def)
+{
+    SqlParams params;
+    for (const DatasetParam& p : def.params)
+        params.insert(p.name, p.value->eval(*this));
+    return params;
+}
+
+void Layouter::openCursor(Source& s, const SqlParams& params)
+{
+    try {
+        s.data = cursorSource(m_connection->openCursor(s.def->sql, params));
+    } catch (const std::exception& e) {
+        fail(QStringLiteral("Fehler beim Lesen der Datenquelle „%1“: %2")
+                 .arg(s.def->name, QString::fromUtf8(e.what())));
+    }
+    s.params = params;
+    s.row = 0;
+}
+
+void Layouter::followParams(Source& s)
+{
+    if (s.iterated || !s.def || s.def->params.isEmpty()) return;
+    const SqlParams now = paramsOf(*s.def);
+    if (now != s.params) openCursor(s, now);
 }
 
 QVariant Layouter::identifier(const QString& name)
@@ -197,6 +217,7 @@ QVariant Layouter::identifier(const QString& name)
     }
     switch (ref->kind) {
     case Ref::Field:
+        followParams(*ref->source);
         if (!ref->source->data->fetchTo(ref->source->row)) return {};
         return ref->source->data->value(ref->source->row, ref->column);
     case Ref::Page:
@@ -318,6 +339,7 @@ void Layouter::processRow()
 {
     const Section& sec = m_sections[m_section];
     Source& src = source(sec.dataset);
+    src.iterated = true;
     const int levels = int(sec.headers.size());
     if (!src.data->fetchTo(m_row)) {
         if (m_started) {
@@ -511,11 +533,17 @@ bool Layouter::buildObject(const Band& band, const ReportObject& o, PageItem& it
     case ObjectKind::Text: {
         item.text = formatted(o);
         item.totalPages = o.text.totalPages;
-        item.font = m_fonts.fontId(o.font.isEmpty() ? m_t->fontFamily() : o.font,
-                                   o.size > 0 ? o.size : m_t->fontSize(), o.bold, o.italic, o.underline);
+        const QString family = o.font.isEmpty() ? m_t->fontFamily() : o.font;
+        double points = o.size > 0 ? o.size : m_t->fontSize();
+        item.font = m_fonts.fontId(family, points, o.bold, o.italic, o.underline);
         item.flags = alignmentFlags(o);
         item.line = o.border;
         item.padding = o.border > 0 || o.fill.isValid() ? 0.6 : 0; // text off the frame
+        const double room = o.rect.width() - 2 * item.padding;
+        while (o.shrink && points > 4 && m_fonts.textWidth(item.font, item.text) > room) {
+            points -= 0.5;
+            item.font = m_fonts.fontId(family, points, o.bold, o.italic, o.underline);
+        }
         if (band.stretch && o.wrap && !item.text.isEmpty()) {
             const double needed =
                 m_fonts.textHeight(item.font, item.text, o.rect.width() - 2 * item.padding, item.flags);
@@ -581,6 +609,7 @@ QImage Layouter::picture(const ReportObject& o)
 std::shared_ptr<const ChartData> Layouter::chart(const ReportObject& o)
 {
     Source& src = source(o.dataset);
+    followParams(src);
     const int saved = src.row;
     auto data = std::make_shared<ChartData>();
     data->title = o.title;

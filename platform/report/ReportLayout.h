@@ -3,6 +3,8 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportPaint.h"
 
+#include "platform/Connection.h"
+
 #include <QHash>
 #include <QVariant>
 #include <map>
@@ -47,6 +49,12 @@ private:
     {
         std::shared_ptr<DataSource> data;
         int row = 0;
+        // A dataset whose parameters name fields of other datasets (a
+        // reader's photo by the card's barcode) is read again whenever the
+        // parameter values change; the datasets the bands run over are not.
+        const DatasetDef* def = nullptr;
+        SqlParams params;
+        bool iterated = false;
     };
     struct Section
     {
@@ -67,6 +75,9 @@ private:
     void buildSections();
     void resolveVariables(const QVariantMap& given);
     Source& source(const QString& name);
+    SqlParams paramsOf(const DatasetDef& def);
+    void openCursor(Source& s, const SqlParams& params);
+    void followParams(Source& s);
     void doStep();
     void processRow();
     void closeGroups(int fromLevel);

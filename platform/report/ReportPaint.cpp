@@ -36,6 +36,11 @@ double FontCache::textHeight(int id, const QString& text, double widthMm, int fl
     return qMax(r.height(), fm.height()) / unitsPerMm;
 }
 
+double FontCache::textWidth(int id, const QString& text) const
+{
+    return QFontMetricsF(m_fonts[id]).horizontalAdvance(text) / unitsPerMm;
+}
+
 std::shared_ptr<const BarcodeShape> encodeBarcode(BarcodeType type, const QString& value, bool humanText)
 {
     if (value.isEmpty()) return nullptr;

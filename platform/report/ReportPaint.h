@@ -72,6 +72,8 @@ public:
     const QFont& font(int id) const { return m_fonts[id]; }
     // Height in mm the text needs at width mm.
     double textHeight(int id, const QString& text, double widthMm, int flags) const;
+    // Width in mm of the text on one line.
+    double textWidth(int id, const QString& text) const;
 
     static constexpr double unitsPerMm = 720.0 / 25.4;
 

@@ -347,7 +347,7 @@ ReportObject TemplateParser::readObject()
 void TemplateParser::readTextObject(ReportObject& o)
 {
     checkAttributes({"x", "y", "w", "h", "font", "size", "bold", "italic", "underline", "align", "valign",
-                     "wrap", "color", "fill", "border", "format", "visible"});
+                     "wrap", "shrink", "color", "fill", "border", "format", "visible"});
     o.rect = QRectF(number("x", 0), number("y", 0), number("w", 0), number("h", 0));
     o.font = attr("font");
     o.size = number("size", 0);
@@ -357,6 +357,7 @@ void TemplateParser::readTextObject(ReportObject& o)
     o.align = HAlign(choice("align", {"left", "center", "right", "justify"}, 0));
     o.valign = VAlign(choice("valign", {"top", "center", "bottom"}, 0));
     o.wrap = flag("wrap", true);
+    o.shrink = flag("shrink", false);
     o.color = color("color", Qt::black);
     o.fill = color("fill", QColor());
     o.border = number("border", 0);

@@ -86,6 +86,7 @@ struct ReportObject
     HAlign align = HAlign::Left;
     VAlign valign = VAlign::Top;
     bool wrap = true;
+    bool shrink = false; // a one-line text too wide for its box gets a smaller font
     QColor color = Qt::black;
     QColor fill;       // invalid: no fill
     double border = 0; // text: frame line width in mm; 0 none

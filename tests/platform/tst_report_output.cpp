@@ -188,6 +188,33 @@ private Q_SLOTS:
         QCOMPARE(darkPixels(image, image.rect()), 0);
     }
 
+    // A one-line text too long for its box: with shrink it ends inside the
+    // box, without it is cut at the edge.
+    void shrinkKeepsTextInItsBox_data()
+    {
+        QTest::addColumn<bool>("shrink");
+        QTest::newRow("shrink") << true;
+        QTest::newRow("no shrink") << false;
+    }
+    void shrinkKeepsTextInItsBox()
+    {
+        QFETCH(bool, shrink);
+        const QByteArray xml = QByteArray(R"(<report page="100 x 30" margins="0 0 0 0"><dataset name="T"/>
+            <band type="masterData" dataset="T" height="30"><text x="10" y="10" w="40" h="8" size="12" wrap="false" )") +
+                               (shrink ? "shrink=\"true\"" : "") + R"(>[T.NAME]</text></band></report>)";
+        auto doc = prepare(xml, {"NAME"}, {{QStringLiteral("Bücherei der Grundschule Am Rosenhügel")}});
+        QVERIFY(doc->ensurePage(0));
+        const QImage page = renderPage(*doc, 0, 200);
+        const double px = 200 / 25.4;
+        // the rightmost dark column inside the box: a cut text runs to the edge
+        const QRect box(int(10 * px), int(10 * px), int(40 * px), int(8 * px));
+        int rightmost = -1;
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (darkPixels(page, QRect(x, box.top(), 1, box.height())) > 0) rightmost = x;
+        QVERIFY(rightmost > box.left());
+        QCOMPARE(rightmost < box.right() - int(0.5 * px), shrink);
+    }
+
     void pictureFromBlobAndFile()
     {
         QImage red(40, 20, QImage::Format_RGB32);

@@ -23,9 +23,10 @@ void touch(const QString& path)
 
 void storeRow(Connection& c, const QString& type, const QVariant& blob)
 {
-    c.execute("insert into reports (id, mandant, internalname, description, filepath, filename, type, report) "
-              "values (1, 1, 'REP_Lend', 'REP_Lend', '/x', 'Lend.fr3', :T, :R)",
-              {{"T", type}, {"R", blob}});
+    c.execute(
+        "insert into reports (id, mandant, internalname, description, filepath, filename, type, report) "
+        "values (1, 1, 'REP_Lend', 'REP_Lend', '/x', 'Lend.fr3', :T, :R)",
+        {{"T", type}, {"R", blob}});
 }
 
 } // namespace
@@ -75,9 +76,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("cancelled");
-        QTest::newRow("als Datei verwenden") << "btnUseFile" << "FILE" << false;
-        QTest::newRow("in die Datenbank übernehmen") << "btnUseDB" << "DB" << false;
-        QTest::newRow("Abbrechen") << "btnCancel" << "" << true;
+        QTest::newRow("als Datei verwenden") << "btnUseFile"
+                                             << "FILE" << false;
+        QTest::newRow("in die Datenbank übernehmen") << "btnUseDB"
+                                                     << "DB" << false;
+        QTest::newRow("Abbrechen") << "btnCancel"
+                                   << "" << true;
     }
     void dialogHandsBackChoice()
     {
