@@ -56,12 +56,18 @@ QString inventoryOrder(const InventoryOptions& o, const QString& collation)
     if (o.group == InventoryOptions::BySubject) order += QStringLiteral("SUBJECT,");
     if (o.group == InventoryOptions::ByMediaType) order += QStringLiteral("MTYPEKEY,");
     switch (o.sort) {
-    case InventoryOptions::ByInventoryNo: return order + QStringLiteral(" INVENTORYNO");
-    case InventoryOptions::ByBarcode: return order + QStringLiteral(" BOOKBARCODE");
-    case InventoryOptions::ByAuthor: return order + QStringLiteral(" AUTHORNAME ") + collation;
-    case InventoryOptions::ByTitle: return order + QStringLiteral(" TITLE ") + collation;
-    case InventoryOptions::ByAntolinReads: return order + QStringLiteral(" ANTOLIN_NUMREAD DESC");
-    case InventoryOptions::BySpineLabel: return order + QStringLiteral(" RLABEL");
+    case InventoryOptions::ByInventoryNo:
+        return order + QStringLiteral(" INVENTORYNO");
+    case InventoryOptions::ByBarcode:
+        return order + QStringLiteral(" BOOKBARCODE");
+    case InventoryOptions::ByAuthor:
+        return order + QStringLiteral(" AUTHORNAME ") + collation;
+    case InventoryOptions::ByTitle:
+        return order + QStringLiteral(" TITLE ") + collation;
+    case InventoryOptions::ByAntolinReads:
+        return order + QStringLiteral(" ANTOLIN_NUMREAD DESC");
+    case InventoryOptions::BySpineLabel:
+        return order + QStringLiteral(" RLABEL");
     }
     return order + QStringLiteral(" INVENTORYNO");
 }
@@ -119,14 +125,16 @@ PrintJob idCards(const IdCardOptions& o, bool readerPicture, const QString& coll
     PrintJob job;
     job.key = QStringLiteral("REP_IDCards");
     job.ownData = true;
-    QStringList sql{QStringLiteral("select BARCODE, LASTNAME, FIRSTNAME, SALUTATION, CLASSNAME, CLASS, ZIP, "
-                                   "CITY, STREET, POSTCODE") +
-                    (readerPicture ? QStringLiteral(" from v_IDCards_picture") : QStringLiteral(" from v_IDCards_logo"))};
+    QStringList sql{
+        QStringLiteral("select BARCODE, LASTNAME, FIRSTNAME, SALUTATION, CLASSNAME, CLASS, ZIP, "
+                       "CITY, STREET, POSTCODE") +
+        (readerPicture ? QStringLiteral(" from v_IDCards_picture") : QStringLiteral(" from v_IDCards_logo"))};
     sql << QStringLiteral("where 1=1");
     if (o.onlyMarked) sql << QStringLiteral("AND b_checked=1");
-    const QString order =
-        o.grouped ? QStringLiteral("ORDER BY CLASS, CLASSNAME, Lastname ") + collation + QStringLiteral(", Firstname ") + collation
-                  : QStringLiteral("ORDER BY Lastname ") + collation + QStringLiteral(", Firstname ") + collation;
+    const QString order = o.grouped ? QStringLiteral("ORDER BY CLASS, CLASSNAME, Lastname ") + collation +
+                                          QStringLiteral(", Firstname ") + collation
+                                    : QStringLiteral("ORDER BY Lastname ") + collation +
+                                          QStringLiteral(", Firstname ") + collation;
     sql << order;
     job.sql = joined(sql);
     job.variables.append({QStringLiteral("IDCARDS.Type"), quoted(readerPicture ? "Picture" : "Logo")});
@@ -229,7 +237,8 @@ QString ownReportFile(const QString& templateFolder, const QString& rowFolder, c
 
 QString ownReportMissingText(const QString& path)
 {
-    return Text::fillPlaceholders(QStringLiteral("Die angegebene Berichtsvorlage %s wurde nicht gefunden."), {path});
+    return Text::fillPlaceholders(QStringLiteral("Die angegebene Berichtsvorlage %s wurde nicht gefunden."),
+                                  {path});
 }
 
 QString clearReaderMarksQuestion()
@@ -244,7 +253,8 @@ QString clearLabelMarksQuestion()
 
 QString delistQuestion()
 {
-    return QStringLiteral("Sollen die Medien, für die Ersatz-Rechungen gedruckt wurden, nun ausgelistet werden?");
+    return QStringLiteral(
+        "Sollen die Medien, für die Ersatz-Rechungen gedruckt wurden, nun ausgelistet werden?");
 }
 
 void clearReaderMarks(Connection& conn)
@@ -272,9 +282,10 @@ QString counterWarning(qint64 value)
 {
     if (value <= kCounterWarnAbove) return {};
     return Text::fillPlaceholders(
-        QStringLiteral("Der Zähler für Barcodes hat den Wert %s erreicht. Der größte mögliche Wert ist "
-                       "99999.\n\rBitte setzen Sie sich rechtzeitig mit Orvik in Verbindung, bevor der Zähler "
-                       "den Wert von 99999 erreicht."),
+        QStringLiteral(
+            "Der Zähler für Barcodes hat den Wert %s erreicht. Der größte mögliche Wert ist "
+            "99999.\n\rBitte setzen Sie sich rechtzeitig mit Orvik in Verbindung, bevor der Zähler "
+            "den Wert von 99999 erreicht."),
         {QString::number(value)});
 }
 

@@ -21,7 +21,8 @@ namespace ReportStore {
 namespace {
 
 const QString kFindByFile = QStringLiteral("select * from reports where upper(filename)=upper(:FILENAME)");
-const QString kFindByKey = QStringLiteral("Select * from reports where upper(internalname)=upper(:reportname)");
+const QString kFindByKey =
+    QStringLiteral("Select * from reports where upper(internalname)=upper(:reportname)");
 
 QByteArray readTemplateFile(const QString& path)
 {
@@ -39,7 +40,8 @@ const QList<TemplateKey>& templateKeys()
 {
     static const QList<TemplateKey> keys = {
         {"REP_SimpleLabel", "Medienaufleber, nur Barcode", "Barcodeaufkleber", "SimpleLabel.fr3"},
-        {"REP_MediaLabel", "Medienaufkleber groß Bondrucker", "Aufkleber groß (Bondrucker)", "MediaLabel.fr3"},
+        {"REP_MediaLabel", "Medienaufkleber groß Bondrucker", "Aufkleber groß (Bondrucker)",
+         "MediaLabel.fr3"},
         {"REP_MediaLabel_Multi", "Medienaufkleber groß A4", "Aufkleber groß (A4)", "MediaLabel_Multi.fr3"},
         {"REP_Lend", "Ausleihliste", "Ausleihliste", "Lend.fr3"},
         {"REP_Receipt", "Beleg", "Beleg", "Receipt.fr3"},
@@ -52,7 +54,8 @@ const QList<TemplateKey>& templateKeys()
         {"REP_Replacement", "Schadensersatz", "Ersatz", "Replacement.fr3"},
         {"REP_Schoolbooks_single", "Lehrmittel-Leihschein Schüler", "Lehrmittel-Leihschein Schüler",
          "SB_Reader.fr3"},
-        {"REP_Schoolbooks_class", "Lehrmittel-Leihschein Klasse", "Lehrmittel-Leihschein Klasse", "SB_Class.fr3"},
+        {"REP_Schoolbooks_class", "Lehrmittel-Leihschein Klasse", "Lehrmittel-Leihschein Klasse",
+         "SB_Class.fr3"},
     };
     return keys;
 }
@@ -118,7 +121,7 @@ void saveReportToBLOB(Tdmtamlo_sql& dm, const QString& reportName, const QString
     QString path = normalizePath(filePath);
     if (path.isEmpty())
         path = normalizePath(reportName).contains(QLatin1Char('/')) ? normalizePath(reportName)
-                                                                     : getReportFilename(dm, reportName);
+                                                                    : getReportFilename(dm, reportName);
     const QString folder = folderOf(path);
     const QString file = fileNameOf(path);
     if (folder.isEmpty() || file.isEmpty()) return;
@@ -177,7 +180,8 @@ QString newerFileNotice()
 {
     return QStringLiteral(
         "Im Vorlagen-Ordner liegt eine neuere Report-Datei vor. Sie können den neuen Bericht unter Datei -> "
-        "Einstellungen -> Berichtvorlagen testen und als neuen Standard übernehmen.\n\rOhne Test und Übernahme "
+        "Einstellungen -> Berichtvorlagen testen und als neuen Standard übernehmen.\n\rOhne Test und "
+        "Übernahme "
         "in den Einstellungen wird weiterhin die alte Vorlage verwendet.\n\rMöchten Sie diesen Hinweis beim "
         "nächsten Druckvorgang nochmals lesen?");
 }
@@ -196,9 +200,9 @@ LoadedTemplate LoadReport(Tdmtamlo_sql& dm, const QString& fileName)
     const QFileInfo file(t.fileName);
     if (file.exists() && (!dm.fReportUpdateDate.isValid() || file.lastModified() > dm.fReportUpdateDate)) {
         if (!Dialogs::instance().ask(newerFileNotice()))
-            dm.ZConnection1->execute(
-                QStringLiteral("Update reports set UpdateDate = CURRENT_TIMESTAMP where upper(filename)=upper(:FileName)"),
-                {{"FileName", file.fileName()}});
+            dm.ZConnection1->execute(QStringLiteral("Update reports set UpdateDate = CURRENT_TIMESTAMP where "
+                                                    "upper(filename)=upper(:FileName)"),
+                                     {{"FileName", file.fileName()}});
     }
     return t;
 }
@@ -242,7 +246,8 @@ QString downloadStandardTemplate(Tdmtamlo_sql& dm, const QString& key, const QSt
                                         {k->standardName})))
         return {};
     QString base = baseUrl.trimmed();
-    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
     const QString url = base + QStringLiteral("/download/") + k->standardFile;
     const QString cached = Paths::commonData() + QStringLiteral("/download/") + k->standardFile;
     if (base.isEmpty() || !download(url, cached, timeoutMs)) {
