@@ -96,9 +96,12 @@ QString templateFolder(const TSettings& settings)
 QString getReportFilename(Tdmtamlo_sql& dm, const QString& key)
 {
     TSettings settings(dm.qrySettings);
+    const QString folder = templateFolder(settings); // opens the settings
+    // Own reports have no settings column.
+    if (!dm.qrySettings->hasField(key)) return {};
     const QString name = normalizePath(settings.reportSetting(key).trimmed());
     if (name.isEmpty()) return {};
-    if (!name.contains(QLatin1Char('/'))) return templateFolder(settings) + QLatin1Char('/') + name;
+    if (!name.contains(QLatin1Char('/'))) return folder + QLatin1Char('/') + name;
     return name;
 }
 

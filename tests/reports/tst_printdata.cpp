@@ -1,9 +1,9 @@
 // The data each printout of the print window hands its template: the
 // statements run against a small library, the variables, the follow-up
 // updates and the counter of the simple labels.
-#include "reports/printdata.h"
 #include "data/dmTamlo.h"
 #include "platform/Connection.h"
+#include "reports/printdata.h"
 #include "support/SeedRows.h"
 #include "support/TestDatabase.h"
 
@@ -30,21 +30,23 @@ void seedLibrary(Connection& c)
 {
     const QVariant none;
     SeedRows{"readers",
-             {"ID", "LASTNAME", "FIRSTNAME", "CLASS_PREFIX", "CLASS", "CLASS_SUFFIX", "ACTIVE", "B_CHECKED", "BARCODE"},
+             {"ID", "LASTNAME", "FIRSTNAME", "CLASS_PREFIX", "CLASS", "CLASS_SUFFIX", "ACTIVE", "B_CHECKED",
+              "BARCODE"},
              {{1, "Adler", "Anna", none, 5, "a", 1, 1, "R1"},
               {2, "Berg", "Ben", none, 5, "b", 1, 0, "R2"},
               {3, "Cirak", "Cem", none, 6, none, 0, 0, "R3"},
               {4, "Dorn", "Dora", none, 4, none, 1, 1, "R4"}}}
         .insertInto(c);
     const QDate today = QDate::currentDate();
-    SeedRows{"books",
-             {"ID", "TITLE", "MEDIATYPE", "INVENTORYNO", "BARCODE", "SUBJECT", "ISSCHOOLBOOK", "DELISTED",
-              "FREEBOOLEAN3", "FREEBOOLEAN5", "READERID", "DATE_OUT", "DATE_BACK", "PRINT_LABEL"},
-             {{1, "Zebra", 1, "A3", "300", "Mathe", 0, none, 0, 0, none, none, none, 1},
-              {2, "Apfel", 1, "A1", "200", "Deutsch", 1, none, 0, 0, 1, today.addDays(-20), today.addDays(-3), 1},
-              {3, "Mond", 1, "A2", "100", "Mathe", 0, today.addDays(-1), 0, 0, 2, today.addDays(-5),
-               today.addDays(7), 0},
-              {4, "Baum", 1, "A4", "400", "Deutsch", 0, none, 1, 1, 3, today.addDays(-30), today.addDays(-9), 1}}}
+    SeedRows{
+        "books",
+        {"ID", "TITLE", "MEDIATYPE", "INVENTORYNO", "BARCODE", "SUBJECT", "ISSCHOOLBOOK", "DELISTED",
+         "FREEBOOLEAN3", "FREEBOOLEAN5", "READERID", "DATE_OUT", "DATE_BACK", "PRINT_LABEL"},
+        {{1, "Zebra", 1, "A3", "300", "Mathe", 0, none, 0, 0, none, none, none, 1},
+         {2, "Apfel", 1, "A1", "200", "Deutsch", 1, none, 0, 0, 1, today.addDays(-20), today.addDays(-3), 1},
+         {3, "Mond", 1, "A2", "100", "Mathe", 0, today.addDays(-1), 0, 0, 2, today.addDays(-5),
+          today.addDays(7), 0},
+         {4, "Baum", 1, "A4", "400", "Deutsch", 0, none, 1, 1, 3, today.addDays(-30), today.addDays(-9), 1}}}
         .insertInto(c);
 }
 
@@ -59,14 +61,16 @@ struct Library
     {
         const ResultSet rs = conn().select(job.sql, job.params);
         QVariantList out;
-        for (int i = 0; i < rs.size(); ++i) out << rs.value(i, name).toInt();
+        for (int i = 0; i < rs.size(); ++i)
+            out << rs.value(i, name).toInt();
         return out;
     }
     QStringList texts(const PrintJob& job, const QString& name)
     {
         const ResultSet rs = conn().select(job.sql, job.params);
         QStringList out;
-        for (int i = 0; i < rs.size(); ++i) out << rs.value(i, name).toString();
+        for (int i = 0; i < rs.size(); ++i)
+            out << rs.value(i, name).toString();
         return out;
     }
 };
@@ -123,12 +127,11 @@ void TestPrintData::inventoryList_data()
     QTest::addColumn<bool>("whereClause");
     QTest::addColumn<QVariantList>("ids");
     using O = InventoryOptions;
-    QTest::newRow("no filter, by title") << inventory(O::ByTitle, O::NoGroup, O::AllMedia) << false
-                                         << QVariantList{2, 4, 3, 1};
+    QTest::newRow("no filter, by title")
+        << inventory(O::ByTitle, O::NoGroup, O::AllMedia) << false << QVariantList{2, 4, 3, 1};
     QTest::newRow("subject, then barcode")
         << inventory(O::ByBarcode, O::BySubject, O::AllMedia) << false << QVariantList{2, 4, 3, 1};
-    QTest::newRow("defaults: in stock, subject, inventory no")
-        << O{} << true << QVariantList{2, 4, 1};
+    QTest::newRow("defaults: in stock, subject, inventory no") << O{} << true << QVariantList{2, 4, 1};
     QTest::newRow("only delisted") << inventory(O::ByInventoryNo, O::NoGroup, O::OnlyDelisted) << true
                                    << QVariantList{3};
     QTest::newRow("no group, by inventory no")
@@ -233,12 +236,13 @@ void TestPrintData::readerList_data()
     QTest::addColumn<int>("filter");
     QTest::addColumn<QVariantList>("ids");
     QTest::addColumn<QString>("grouping");
-    QTest::newRow("defaults: active, by class") << true << int(ReaderListOptions::Active) << QVariantList{4, 1, 2}
-                                                << "'CLASS'";
-    QTest::newRow("all, alphabetical") << false << int(ReaderListOptions::All) << QVariantList{1, 2, 3, 4}
-                                       << "'NONE'";
+    QTest::newRow("defaults: active, by class")
+        << true << int(ReaderListOptions::Active) << QVariantList{4, 1, 2} << "'CLASS'";
+    QTest::newRow("all, alphabetical")
+        << false << int(ReaderListOptions::All) << QVariantList{1, 2, 3, 4} << "'NONE'";
     QTest::newRow("deleted") << false << int(ReaderListOptions::Deleted) << QVariantList{3} << "'NONE'";
-    QTest::newRow("all, by class") << true << int(ReaderListOptions::All) << QVariantList{4, 1, 2, 3} << "'CLASS'";
+    QTest::newRow("all, by class") << true << int(ReaderListOptions::All) << QVariantList{4, 1, 2, 3}
+                                   << "'CLASS'";
 }
 
 void TestPrintData::readerList()
@@ -405,10 +409,11 @@ void TestPrintData::counterWarning()
     const QString text = PrintData::counterWarning(value);
     QCOMPARE(!text.isEmpty(), warns);
     if (warns)
-        QCOMPARE(text, QStringLiteral("Der Zähler für Barcodes hat den Wert %1 erreicht. Der größte mögliche Wert "
-                                      "ist 99999.\n\rBitte setzen Sie sich rechtzeitig mit Orvik in Verbindung, "
-                                      "bevor der Zähler den Wert von 99999 erreicht.")
-                           .arg(value));
+        QCOMPARE(text,
+                 QStringLiteral("Der Zähler für Barcodes hat den Wert %1 erreicht. Der größte mögliche Wert "
+                                "ist 99999.\n\rBitte setzen Sie sich rechtzeitig mit Orvik in Verbindung, "
+                                "bevor der Zähler den Wert von 99999 erreicht.")
+                     .arg(value));
 }
 
 void TestPrintData::followUpUpdates()
@@ -444,7 +449,8 @@ void TestPrintData::ownReportFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
     };
     touch(other.path() + "/Jahr.fr3");
-    QCOMPARE(PrintData::ownReportFile(templates.path(), other.path(), "Jahr.fr3"), other.path() + "/Jahr.fr3");
+    QCOMPARE(PrintData::ownReportFile(templates.path(), other.path(), "Jahr.fr3"),
+             other.path() + "/Jahr.fr3");
     touch(templates.path() + "/Jahr.fr3");
     QCOMPARE(PrintData::ownReportFile(templates.path(), other.path(), "Jahr.fr3"),
              templates.path() + "/Jahr.fr3");
