@@ -224,15 +224,23 @@ Variables databaseVariables(const TDBServerData& server, const QString& connecte
             {QStringLiteral("Database.DBName"), quoted(server.DBName)}};
 }
 
-QString ownReportFile(const QString& templateFolder, const QString& rowFolder, const QString& fileName)
+QString ownReportFile(const QString& templateFolder, const QString& rowFolder, const QString& fileName,
+                      bool* found)
 {
+    if (found) *found = true;
     const QString inTemplates = templateFolder + QLatin1Char('/') + fileName;
     if (QFileInfo::exists(inTemplates)) return inTemplates;
     QString folder = rowFolder;
     folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString inRowFolder = folder + QLatin1Char('/') + fileName;
     if (QFileInfo::exists(inRowFolder)) return inRowFolder;
-    return {};
+    if (found) *found = false;
+    return folder.isEmpty() ? inTemplates : inRowFolder;
+}
+
+QString ownReportsSql()
+{
+    return QStringLiteral("select * from Reports");
 }
 
 QString ownReportMissingText(const QString& path)

@@ -136,9 +136,13 @@ PrintJob ownReport(const QString& internalName);
 // alias of the open connection), HostName, DBName.
 Variables databaseVariables(const TDBServerData& server, const QString& connectedDatabase);
 
-// The file of an own report: REP_Path + name, else the row's folder + name;
-// empty when neither exists (the caller tells the librarian).
-QString ownReportFile(const QString& templateFolder, const QString& rowFolder, const QString& fileName);
+// The file of an own report: the template folder + name, else the row's
+// folder + name. When neither exists, found is false and the path is the
+// last one tried (the librarian is told; a stored copy may still exist).
+QString ownReportFile(const QString& templateFolder, const QString& rowFolder, const QString& fileName,
+                      bool* found = nullptr);
+// The statement of the own reports' list.
+QString ownReportsSql();
 QString ownReportMissingText(const QString& path);
 
 // --- follow-up updates ---

@@ -42,7 +42,7 @@ public:
 
 private:
     std::shared_ptr<const Template> m_template;
-    QVariantMap m_variables; // keyed by the name as given
+    QVariantMap m_variables;                                // keyed by the name as given
     QHash<QString, std::shared_ptr<DataSource>> m_datasets; // lower-case name
     QHash<QString, ReportFunction> m_functions;             // lower-case name
     Connection* m_connection = nullptr;

@@ -74,9 +74,9 @@ enum class BarcodeType
 struct ReportObject
 {
     ObjectKind kind = ObjectKind::Text;
-    int line = 0;                 // in the template file
-    QRectF rect;                  // x y w h relative to the band (line: the bounding box)
-    QPointF p1, p2;               // line ends, relative to the band
+    int line = 0;                  // in the template file
+    QRectF rect;                   // x y w h relative to the band (line: the bounding box)
+    QPointF p1, p2;                // line ends, relative to the band
     std::shared_ptr<Expr> visible; // null: always visible
     // text
     TextTemplate text;
@@ -87,9 +87,9 @@ struct ReportObject
     VAlign valign = VAlign::Top;
     bool wrap = true;
     QColor color = Qt::black;
-    QColor fill;         // invalid: no fill
-    double border = 0;   // text: frame line width in mm; 0 none
-    QString format;      // "", "date", "datetime", "money" or a number pattern like "0.00"
+    QColor fill;       // invalid: no fill
+    double border = 0; // text: frame line width in mm; 0 none
+    QString format;    // "", "date", "datetime", "money" or a number pattern like "0.00"
     // barcode
     BarcodeType barcodeType = BarcodeType::Code128;
     std::shared_ptr<Expr> value; // barcode value, chart value per row
@@ -113,10 +113,10 @@ struct Band
     int line = 0;
     double height = 0;
     bool stretch = false;
-    QString dataset;                   // masterData
-    std::shared_ptr<Expr> condition;   // groupHeader
-    std::shared_ptr<Expr> pageBreak;   // groupHeader; null: never
-    std::shared_ptr<Expr> visible;     // null: always
+    QString dataset;                 // masterData
+    std::shared_ptr<Expr> condition; // groupHeader
+    std::shared_ptr<Expr> pageBreak; // groupHeader; null: never
+    std::shared_ptr<Expr> visible;   // null: always
     QVector<ReportObject> objects;
 };
 
