@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QRectF>
 #include <QSizeF>
+#include <QString>
+#include <QVector>
 #include <functional>
 #include <memory>
 
@@ -41,6 +43,17 @@ public:
     // Paints page index scaled from mm into target (device coordinates of
     // painter). TotalPages shows as "…" until the layout is complete.
     void paintPage(int index, QPainter& painter, const QRectF& target) const;
+
+    // The texts of a laid-out page in paint order with their place in mm
+    // (TotalPages resolved as when painting): for searching and for tests.
+    struct PageText
+    {
+        QString text;
+        QRectF rect;
+    };
+    QVector<PageText> pageTexts(int index) const;
+    // How many objects of each kind a page holds, e.g. barcodes drawn.
+    int pageItemCount(int index, int kind) const;
 
 Q_SIGNALS:
     void pagesAdded(int count);

@@ -91,6 +91,10 @@ bool valueToBool(const QVariant& value);
 // when it holds no character above U+00FF) read as UTF-8; "FEHLER" when invalid.
 QString utf8Decode(const QVariant& value);
 
+// The engine's own functions (name in lower case). False when name is none of
+// them; throws std::runtime_error (German) on wrong arguments.
+bool callBuiltin(const QString& lowerName, const QVariantList& args, QVariant* result);
+
 // Sentinel a TotalPages reference evaluates to while laying out; replaced when painting.
 QString totalPagesMarker();
 

@@ -118,6 +118,8 @@ struct Band
     std::shared_ptr<Expr> pageBreak; // groupHeader; null: never
     std::shared_ptr<Expr> visible;   // null: always
     QVector<ReportObject> objects;
+    // The aggregates written inside this band: ids aggregateFirst..aggregateEnd-1.
+    int aggregateFirst = 0, aggregateEnd = 0;
 };
 
 struct DatasetParam
@@ -171,6 +173,8 @@ public:
     const QVector<DatasetDef>& datasets() const { return m_datasets; }
     const QVector<VariableDef>& variables() const { return m_variables; }
     const LabelGrid& labels() const { return m_labels; }
+    // Every Sum/Count/Min/Max/Avg of the template; an aggregate's id is its index.
+    const QVector<AggregateDef>& aggregates() const { return m_aggregates; }
 
 private:
     friend class TemplateParser;
@@ -185,6 +189,7 @@ private:
     QVector<DatasetDef> m_datasets;
     QVector<VariableDef> m_variables;
     LabelGrid m_labels;
+    QVector<AggregateDef> m_aggregates;
 };
 
 } // namespace report
