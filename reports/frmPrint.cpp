@@ -42,14 +42,17 @@ const QList<Choice>& templateChoices()
         {"rbLend", "ausgeliehene Medien",
          "Liste der ausgeliehenen Medien, sortiert nach \r\nKlasse (Alterstufe) und Lesername."},
         {"rbInventory", "Inventarliste",
-         "Vollständige Liste aller Medien. Die Sortierung kann nach\r\nInventarnummer, Autor oder Titel erfolgen."},
+         "Vollständige Liste aller Medien. Die Sortierung kann nach\r\nInventarnummer, Autor oder Titel "
+         "erfolgen."},
         {"rbReaders", "Leserliste",
          "Liste der eingetragenen Leser. Die Liste ist gruppiert nach \r\nKlassen und innerhalb der Klassen "
          "sortiert nach Name"},
         {"rbIDCards", "Bibliothekskarten",
-         "Bibliothekskarten im Visitenkartenformat mit Name \r\ndes Lesers und Strichcode zum Einlesen per Scanner"},
+         "Bibliothekskarten im Visitenkartenformat mit Name \r\ndes Lesers und Strichcode zum Einlesen per "
+         "Scanner"},
         {"rbLabels", "Buchaufkleber",
-         "Strichcodeaufkleber für Medien, die Sie mehrfach im\r\nBestand haben. Notwendig zur eindeutigen Erkennung."},
+         "Strichcodeaufkleber für Medien, die Sie mehrfach im\r\nBestand haben. Notwendig zur eindeutigen "
+         "Erkennung."},
         {"rbStatistics", "Statistik",
          "Ausleihstatistik für die bisher ausgeliehenen Medien.\r\nAngabe von Ausleihhäufigkeit und -Dauer."},
         {"rbReminder", "Mahnungen",
@@ -60,7 +63,8 @@ const QList<Choice>& templateChoices()
          "Entspricht der Liste \"Ausgeliehene Medien\", enthält aber\r\nnur die als \"Schulbuch\" markierten "
          "Titel / Medien."},
         {"rbOwnReports", "eigene Berichte",
-         "Hier können Sie eigene Berichte hinterlegen. Bei Auswahl \r\ndieser Option  gelangen Sie zur Auswahl "
+         "Hier können Sie eigene Berichte hinterlegen. Bei Auswahl \r\ndieser Option  gelangen Sie zur "
+         "Auswahl "
          "weiterer Berichte."},
     };
     return choices;
@@ -73,10 +77,12 @@ const QList<Choice>& outputChoices()
         {"rbPrint", "Drucken",
          "Die ausgewählten Daten werden an die Druckvorlage übergeben und auf dem Drucker ausgegeben."},
         {"rbDesign", "Bearbeiten",
-         "Die Vorlage wird zur Bearbeitung geöffnet. Hier können Sie weiteren Text einfügen, Schriftarten ändern, "
+         "Die Vorlage wird zur Bearbeitung geöffnet. Hier können Sie weiteren Text einfügen, Schriftarten "
+         "ändern, "
          "Spalten verschieben etc."},
         {"rbPreview", "Vorschau",
-         "Die Ausgabe erfolgt zunächst auf dem Bildschirm. Aus der Vorschau kann dann auch die Ausgabe auf den "
+         "Die Ausgabe erfolgt zunächst auf dem Bildschirm. Aus der Vorschau kann dann auch die Ausgabe auf "
+         "den "
          "Drucken erfolgen."},
     };
     return choices;
@@ -268,7 +274,8 @@ void TfrmPrint::showDataPanel()
     if (p == Printout::Replacement) {
         TSettings settings(m_dm.qrySettings);
         QStringList names;
-        for (int n = 1; n <= 8; ++n) names << settings.fbName(n);
+        for (int n = 1; n <= 8; ++n)
+            names << settings.fbName(n);
         m_pages->setReplacementCaptions(names);
     }
     if (p == Printout::OwnReports && !qryReports->isActive()) {
@@ -320,10 +327,11 @@ void TfrmPrint::btnBackClick()
 void TfrmPrint::PrintLabelPage(bool askUser)
 {
     if (askUser &&
-        !Dialogs::instance().ask(QStringLiteral(
-            "Es ist aktuell eine exakt auf eine oder mehrere Seiten passende Anzahl Bücher zum Drucken markiert.\n\r"
-            "Sollen die Etiketten jetzt gedruckt werden?\n\rHinweis: es erfolgt zunächst eine Anzeige als Vorschau, "
-            "auch dort können Sie ggf. den Druck noch abbrechen.")))
+        !Dialogs::instance().ask(QStringLiteral("Es ist aktuell eine exakt auf eine oder mehrere Seiten "
+                                                "passende Anzahl Bücher zum Drucken markiert.\n\r"
+                                                "Sollen die Etiketten jetzt gedruckt werden?\n\rHinweis: es "
+                                                "erfolgt zunächst eine Anzeige als Vorschau, "
+                                                "auch dort können Sie ggf. den Druck noch abbrechen.")))
         return;
     setPrintout(Printout::Labels);
     setOutputMode(OutputMode::Preview);

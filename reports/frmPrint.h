@@ -40,9 +40,9 @@ public:
     };
     enum class OutputMode
     {
-        Print,   // "Drucken"
-        Design,  // "Bearbeiten"
-        Preview  // "Vorschau"
+        Print,  // "Drucken"
+        Design, // "Bearbeiten"
+        Preview // "Vorschau"
     };
 
     explicit TfrmPrint(Tdmtamlo_sql& dm, QWidget* parent = nullptr);
@@ -70,6 +70,8 @@ public:
     void PrintLabelPage(bool askUser);
     // The template last loaded by Print().
     const ReportStore::LoadedTemplate& currentTemplate() const { return m_template; }
+    // What the last Print() handed the template.
+    const PrintData::PrintJob& currentJob() const { return m_job; }
     // The chosen printout and output (step 1 and 3 controls).
     PrintData::Printout printout() const;
     void setPrintout(PrintData::Printout p);

@@ -55,15 +55,21 @@ bool TfrmPrint::buildJob(PrintJob& job)
     const int start = seLabelStart->value();
     m_simpleLabels = false;
     switch (printout()) {
-    case Printout::Lend: job = lendList(m_pages->lendOptions()); break;
+    case Printout::Lend:
+        job = lendList(m_pages->lendOptions());
+        break;
     case Printout::Inventory: {
         QStringList ft, fb;
-        for (int n = 1; n <= 5; ++n) ft << settings.ftName(n);
-        for (int n = 1; n <= 8; ++n) fb << settings.fbName(n);
+        for (int n = 1; n <= 5; ++n)
+            ft << settings.ftName(n);
+        for (int n = 1; n <= 8; ++n)
+            fb << settings.fbName(n);
         job = inventoryList(m_pages->inventoryOptions(), collation, ft, fb);
         break;
     }
-    case Printout::Readers: job = readerList(m_pages->readerListOptions(), collation); break;
+    case Printout::Readers:
+        job = readerList(m_pages->readerListOptions(), collation);
+        break;
     case Printout::IdCards: {
         IdCardOptions o = m_pages->idCardOptions();
         o.labelStart = start;
@@ -82,15 +88,20 @@ bool TfrmPrint::buildJob(PrintJob& job)
     case Printout::Statistics:
         job = statistics(m_pages->statisticsFrom(), m_pages->statisticsUntil());
         break;
-    case Printout::Reminders: job = reminders(); break;
-    case Printout::Replacement: job = replacement(m_pages->replacementBoxes(), collation); break;
+    case Printout::Reminders:
+        job = reminders();
+        break;
+    case Printout::Replacement:
+        job = replacement(m_pages->replacementBoxes(), collation);
+        break;
     case Printout::Schoolbooks:
         job = schoolbooks(m_pages->sbPrefix(), m_pages->sbClass(), m_pages->sbSuffix(), collation);
         break;
     case Printout::OwnReports:
         qryReports->checkBrowseMode();
         if (!qryReports->hasCurrentRow()) {
-            Dialogs::instance().showMessage(QStringLiteral("Bitte wählen Sie einen Bericht aus der Liste aus."));
+            Dialogs::instance().showMessage(
+                QStringLiteral("Bitte wählen Sie einen Bericht aus der Liste aus."));
             return false;
         }
         job = ownReport(qryReports->text(QStringLiteral("INTERNALNAME")));
@@ -114,8 +125,10 @@ QString TfrmPrint::templateFileFor(const PrintJob& job)
 std::unique_ptr<report::Report> TfrmPrint::makeReport(std::shared_ptr<const report::Template> tmpl)
 {
     auto rep = std::make_unique<report::Report>(std::move(tmpl));
-    for (const auto& v : m_job.variables) rep->setVariable(v.first, v.second);
-    if (!m_job.sql.isEmpty()) rep->setDataset(QStringLiteral("frxDBDataset1"), report::datasetSource(*ZQuery1));
+    for (const auto& v : m_job.variables)
+        rep->setVariable(v.first, v.second);
+    if (!m_job.sql.isEmpty())
+        rep->setDataset(QStringLiteral("frxDBDataset1"), report::datasetSource(*ZQuery1));
     // Templates with data of their own read it through the program's
     // connection in read-only transactions; the connection stays open.
     if (m_job.ownData) rep->setConnection(m_dm.ZConnection1);
@@ -141,7 +154,8 @@ void TfrmPrint::Print()
         tmpl = report::Template::parse(m_template.bytes, m_template.fileName);
         if (!m_job.sql.isEmpty()) {
             ZQuery1->setSQL(m_job.sql);
-            for (auto it = m_job.params.cbegin(); it != m_job.params.cend(); ++it) ZQuery1->setParam(it.key(), it.value());
+            for (auto it = m_job.params.cbegin(); it != m_job.params.cend(); ++it)
+                ZQuery1->setParam(it.key(), it.value());
             ZQuery1->open();
         }
     } catch (const std::exception& e) {
@@ -212,6 +226,13 @@ void TfrmPrint::defaultOutput(report::Report& report, OutputMode mode)
         break;
     }
     case OutputMode::Preview:
-    case OutputMode::Design: showEngineWindow(report, mode); break;
+    case OutputMode::Design:
+        showEngineWindow(report, mode);
+        break;
     }
+}
+
+void TfrmPrint::showEngineWindow(report::Report& report, OutputMode mode)
+{
+    throw std::runtime_error("Vorschau und Designer sind noch nicht verfügbar.");
 }

@@ -85,9 +85,11 @@ QLineEdit* lineEdit(QFormLayout* into, const char* name, const QString& label)
 
 TPrintPages::TPrintPages(QStackedWidget* stack, Dataset* ownReports) : m_stack(stack)
 {
-    m_pages = {buildLend(),         buildInventory(), buildReaders(),     buildIdCards(),    buildLabels(),
-               buildStatistics(),   buildReminders(), buildReplacement(), buildSchoolbooks(), buildOwnReports(ownReports)};
-    for (QWidget* p : m_pages) m_stack->addWidget(p);
+    m_pages = {buildLend(),        buildInventory(),           buildReaders(),   buildIdCards(),
+               buildLabels(),      buildStatistics(),          buildReminders(), buildReplacement(),
+               buildSchoolbooks(), buildOwnReports(ownReports)};
+    for (QWidget* p : m_pages)
+        m_stack->addWidget(p);
 }
 
 QWidget* TPrintPages::buildLend()
@@ -102,7 +104,8 @@ QWidget* TPrintPages::buildLend()
     edSuffix = lineEdit(form, "edSuffix", QStringLiteral("Suffix"));
     l->addLayout(form);
     auto enableClass = [this](bool on) {
-        for (QLineEdit* e : {edPrefix, edClass, edSuffix}) e->setEnabled(on);
+        for (QLineEdit* e : {edPrefix, edClass, edSuffix})
+            e->setEnabled(on);
     };
     enableClass(false);
     QObject::connect(cbClassOnly, &QCheckBox::toggled, cbClassOnly, enableClass);
@@ -152,10 +155,11 @@ QWidget* TPrintPages::buildReaders()
 {
     QWidget* page;
     QVBoxLayout* l = newPage(m_stack, QStringLiteral("pnlReaders"), QStringLiteral("Leserliste"), &page);
-    rgReaderSort = radioGroup(l, QStringLiteral("rgReaderSort"), QStringLiteral("Sortierung auswählen"),
-                              {{"rbAlphabetical", QStringLiteral("Alphabetisch")},
-                               {"rbClassAlphabetical", QStringLiteral("Klasse/Altersgruppe, dann alphabetisch")}},
-                              1);
+    rgReaderSort =
+        radioGroup(l, QStringLiteral("rgReaderSort"), QStringLiteral("Sortierung auswählen"),
+                   {{"rbAlphabetical", QStringLiteral("Alphabetisch")},
+                    {"rbClassAlphabetical", QStringLiteral("Klasse/Altersgruppe, dann alphabetisch")}},
+                   1);
     rgReaderFilter = radioGroup(l, QStringLiteral("rgReaderFilter"), QStringLiteral("Filter"),
                                 {{"rbActiveReaders", QStringLiteral("aktive Leser")},
                                  {"rbDeletedReaders", QStringLiteral("gelöschte Leser")},
@@ -167,7 +171,8 @@ QWidget* TPrintPages::buildReaders()
 QWidget* TPrintPages::buildIdCards()
 {
     QWidget* page;
-    QVBoxLayout* l = newPage(m_stack, QStringLiteral("pnlIDCards"), QStringLiteral("Bibliothekskarten"), &page);
+    QVBoxLayout* l =
+        newPage(m_stack, QStringLiteral("pnlIDCards"), QStringLiteral("Bibliothekskarten"), &page);
     cbOnlyMarkedReaders =
         checkBox(l, "cbOnlyMarkedReaders", QStringLiteral("nur Karten für markierte Leser drucken"), false);
     cbGroupByClass = checkBox(l, "cbGroupByClass", QStringLiteral("Ausgabe nach Klassen gruppieren"), true);
@@ -217,8 +222,9 @@ QWidget* TPrintPages::buildReminders()
 {
     QWidget* page;
     QVBoxLayout* l = newPage(m_stack, QStringLiteral("pnlReminder"), QStringLiteral("Mahnungen"), &page);
-    auto* text = new QLabel(QStringLiteral("Es werden Mahnschreiben für alle Leser mit überfälligen Medien "
-                                           "gedruckt.\r\nDie Vorlage liest die Daten selbst aus der Datenbank."));
+    auto* text =
+        new QLabel(QStringLiteral("Es werden Mahnschreiben für alle Leser mit überfälligen Medien "
+                                  "gedruckt.\r\nDie Vorlage liest die Daten selbst aus der Datenbank."));
     text->setObjectName(QStringLiteral("lblReminder"));
     text->setWordWrap(true);
     l->addWidget(text);
@@ -252,7 +258,8 @@ QWidget* TPrintPages::buildSchoolbooks()
 QWidget* TPrintPages::buildOwnReports(Dataset* ownReports)
 {
     QWidget* page;
-    QVBoxLayout* l = newPage(m_stack, QStringLiteral("pnlOwnReports"), QStringLiteral("eigene Berichte"), &page);
+    QVBoxLayout* l =
+        newPage(m_stack, QStringLiteral("pnlOwnReports"), QStringLiteral("eigene Berichte"), &page);
     reportsModel = new DatasetModel(ownReports, page);
     reportsModel->setColumns({{QStringLiteral("INTERNALNAME"), QStringLiteral("Name")},
                               {QStringLiteral("DESCRIPTION"), QStringLiteral("Beschreibung")},
@@ -276,7 +283,8 @@ QWidget* TPrintPages::buildOwnReports(Dataset* ownReports)
                                 {"edRepPath", QStringLiteral("Pfad")},
                                 {"edRepFilename", QStringLiteral("Dateiname")}};
     const QStringList columns{"INTERNALNAME", "DESCRIPTION", "FILEPATH", "FILENAME"};
-    for (int i = 0; i < fields.size(); ++i) reportsBinder->bindText(lineEdit(form, fields[i].name, fields[i].text), columns[i]);
+    for (int i = 0; i < fields.size(); ++i)
+        reportsBinder->bindText(lineEdit(form, fields[i].name, fields[i].text), columns[i]);
     l->addLayout(form);
     return page;
 }
@@ -285,19 +293,33 @@ void TPrintPages::navigate(Dataset* ds, int button)
 {
     try {
         switch (button) {
-        case TDBNavigator::nbFirst: ds->first(); break;
-        case TDBNavigator::nbPrior: ds->prior(); break;
-        case TDBNavigator::nbNext: ds->next(); break;
-        case TDBNavigator::nbLast: ds->last(); break;
-        case TDBNavigator::nbInsert: ds->append(); break;
+        case TDBNavigator::nbFirst:
+            ds->first();
+            break;
+        case TDBNavigator::nbPrior:
+            ds->prior();
+            break;
+        case TDBNavigator::nbNext:
+            ds->next();
+            break;
+        case TDBNavigator::nbLast:
+            ds->last();
+            break;
+        case TDBNavigator::nbInsert:
+            ds->append();
+            break;
         case TDBNavigator::nbEdit:
             if (ds->hasCurrentRow()) ds->edit();
             break;
         case TDBNavigator::nbPost:
             if (reportsBinder->commitPending()) ds->checkBrowseMode();
             break;
-        case TDBNavigator::nbCancel: ds->cancel(); break;
-        case TDBNavigator::nbRefresh: ds->refresh(); break;
+        case TDBNavigator::nbCancel:
+            ds->cancel();
+            break;
+        case TDBNavigator::nbRefresh:
+            ds->refresh();
+            break;
         case TDBNavigator::nbDelete:
             if (ds->hasCurrentRow() && navReports->confirmDelete()) ds->remove();
             break;
@@ -321,7 +343,8 @@ void TPrintPages::prepareStatistics(const QDate& today)
 
 void TPrintPages::setReplacementCaptions(const QStringList& fbNames)
 {
-    for (int n = 0; n < 8; ++n) cbFB[n]->setText(fbNames.value(n));
+    for (int n = 0; n < 8; ++n)
+        cbFB[n]->setText(fbNames.value(n));
 }
 
 LendOptions TPrintPages::lendOptions() const
@@ -386,7 +409,8 @@ QDate TPrintPages::statisticsUntil() const
 std::array<bool, 8> TPrintPages::replacementBoxes() const
 {
     std::array<bool, 8> boxes{};
-    for (int n = 0; n < 8; ++n) boxes[n] = cbFB[n]->isChecked();
+    for (int n = 0; n < 8; ++n)
+        boxes[n] = cbFB[n]->isChecked();
     return boxes;
 }
 

@@ -458,9 +458,11 @@ void TestPrintData::ownReportFile()
     QCOMPARE(PrintData::ownReportFile(templates.path(), other.path(), "Fehlt.fr3", &found),
              other.path() + "/Fehlt.fr3");
     QVERIFY(!found);
-    QCOMPARE(PrintData::ownReportFile(templates.path(), "", "Fehlt.fr3", &found), templates.path() + "/Fehlt.fr3");
+    QCOMPARE(PrintData::ownReportFile(templates.path(), "", "Fehlt.fr3", &found),
+             templates.path() + "/Fehlt.fr3");
     QVERIFY(!found);
-    QCOMPARE(PrintData::ownReportFile(templates.path(), "", "Jahr.fr3", &found), templates.path() + "/Jahr.fr3");
+    QCOMPARE(PrintData::ownReportFile(templates.path(), "", "Jahr.fr3", &found),
+             templates.path() + "/Jahr.fr3");
     QVERIFY(found);
     QCOMPARE(PrintData::ownReportMissingText("/x/Fehlt.fr3"),
              QStringLiteral("Die angegebene Berichtsvorlage /x/Fehlt.fr3 wurde nicht gefunden."));

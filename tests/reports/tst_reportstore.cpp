@@ -1,10 +1,10 @@
 // The template store: which file a key names, the stored copy in the table
 // reports against the file in the template folder, the notice about a newer
 // file, and the download of a standard template.
-#include "reports/reportstore.h"
 #include "data/dmTamlo.h"
 #include "data/settings.h"
 #include "platform/Paths.h"
+#include "reports/reportstore.h"
 #include "support/TestDataModule.h"
 
 #include <QDir>
@@ -114,11 +114,14 @@ void TestReportStore::reportFilename_data()
 {
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QString>("expected"); // <folder> is the template folder
-    QTest::newRow("bare name") << "Lend.fr3" << "<folder>/Lend.fr3";
-    QTest::newRow("full path") << "/srv/vorlagen/Lend.fr3" << "/srv/vorlagen/Lend.fr3";
+    QTest::newRow("bare name") << "Lend.fr3"
+                               << "<folder>/Lend.fr3";
+    QTest::newRow("full path") << "/srv/vorlagen/Lend.fr3"
+                               << "/srv/vorlagen/Lend.fr3";
     QTest::newRow("backslashes of the Windows generation") << "\\\\srv\\vorlagen\\Lend.fr3"
                                                            << "//srv/vorlagen/Lend.fr3";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestReportStore::reportFilename()
@@ -204,7 +207,8 @@ void TestReportStore::storedCopyWins()
     QCOMPARE(t.folder, s.folder.path());
     QVERIFY(s.dialogs().messages().isEmpty());
     // The file's name is found in any case, the dates of the row are kept.
-    QCOMPARE(loadReportFromBLOB(s.dm(), s.folder.path() + "/LEND.FR3"), QByteArray("<report>stored</report>"));
+    QCOMPARE(loadReportFromBLOB(s.dm(), s.folder.path() + "/LEND.FR3"),
+             QByteArray("<report>stored</report>"));
     QCOMPARE(s.dm().fReportUpdateDate, s.rows("REP_Lend").value(0, "UPDATEDATE").toDateTime());
     QCOMPARE(s.dm().fReportFileDate, s.rows("REP_Lend").value(0, "FILEDATE").toDateTime());
     // Even without the file.
@@ -225,7 +229,8 @@ void TestReportStore::newerFileNotice()
     s.dialogs().queueAnswer(Dialogs::Button::Yes);
     QCOMPARE(LoadReport(s.dm(), path).bytes, QByteArray("<report>stored</report>"));
     QCOMPARE(s.dialogs().messages(), QStringList{ReportStore::newerFileNotice()});
-    QVERIFY(ReportStore::newerFileNotice().startsWith("Im Vorlagen-Ordner liegt eine neuere Report-Datei vor."));
+    QVERIFY(
+        ReportStore::newerFileNotice().startsWith("Im Vorlagen-Ordner liegt eine neuere Report-Datei vor."));
     s.dialogs().clear();
     s.dialogs().queueAnswer(Dialogs::Button::No);
     QCOMPARE(LoadReport(s.dm(), path).bytes, QByteArray("<report>stored</report>"));
@@ -284,10 +289,11 @@ void TestReportStore::downloadNotConfigured()
     Store s;
     s.dialogs().queueAnswer(Dialogs::Button::Yes);
     QCOMPARE(downloadStandardTemplate(s.dm(), "REP_Replacement", {}), QString());
-    QCOMPARE(s.dialogs().messages(),
-             (QStringList{"Sind Sie sicher, dass Sie die Vorlage Ersatz durch die Orvik-Standardvorlage ersetzen "
-                          "möchten?",
-                          "Die Vorlage /download/Replacement.fr3 wurde auf dem Orvik-Server nicht gefunden."}));
+    QCOMPARE(
+        s.dialogs().messages(),
+        (QStringList{"Sind Sie sicher, dass Sie die Vorlage Ersatz durch die Orvik-Standardvorlage ersetzen "
+                     "möchten?",
+                     "Die Vorlage /download/Replacement.fr3 wurde auf dem Orvik-Server nicht gefunden."}));
     QVERIFY(!QFile::exists(s.folder.path() + "/Replacement.fr3"));
 }
 
