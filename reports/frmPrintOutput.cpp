@@ -169,8 +169,10 @@ void TfrmPrint::Print()
             showException(messageOf(e));
         }
     }
-    // Codes made for a preview or the designer that were never printed are made again next time.
-    if (m_simpleLabels && mode != OutputMode::Print && PrintData::mustResetCounter(barcode_gen_val, printed))
+    // Codes made for a preview or the designer that were never printed, or
+    // for a template that could not be loaded, are made again next time.
+    if (m_simpleLabels && (mode != OutputMode::Print || !tmpl) &&
+        PrintData::mustResetCounter(barcode_gen_val, printed))
         PrintData::resetBarcodeCounter(*m_dm.ZConnection1, barcode_gen_val);
     m_simpleLabels = false;
     if (!tmpl) return;

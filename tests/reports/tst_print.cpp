@@ -5,10 +5,10 @@
 #include "data/dmTamlo.h"
 #include "data/settings.h"
 #include "platform/Dataset.h"
-#include "platform/uiDBNavigator.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/uiDBNavigator.h"
 #include "reports/frmPrint.h"
 #include "reports/uiPrintPages.h"
 #include "support/SeedRows.h"
@@ -70,7 +70,8 @@ void seedLibrary(Connection& c, const QString& templates)
         .insertInto(c);
     const QDate today = QDate::currentDate();
     SeedRows{"books",
-             {"ID", "TITLE", "MEDIATYPE", "BARCODE", "READERID", "DATE_OUT", "DATE_BACK", "FREEBOOLEAN2", "PRINT_LABEL"},
+             {"ID", "TITLE", "MEDIATYPE", "BARCODE", "READERID", "DATE_OUT", "DATE_BACK", "FREEBOOLEAN2",
+              "PRINT_LABEL"},
              {{1, "Zebra", 1, "300", none, none, none, 0, 1},
               {2, "Apfel", 1, "200", 1, today.addDays(-20), today.addDays(-3), 0, 1},
               {3, "Mond", 1, "100", 2, today.addDays(-20), today.addDays(-2), 1, 0}}}
@@ -91,11 +92,13 @@ struct PrintFixture
     PrintFixture()
     {
         t = std::make_unique<TestDataModule>([this](Connection& c) { seedLibrary(c, templates.path()); });
-        for (const char* file : {"Lend.fr3", "Readers.fr3", "Inv_List.fr3", "Replacement.fr3", "SB_Class.fr3"})
+        for (const char* file :
+             {"Lend.fr3", "Readers.fr3", "Inv_List.fr3", "Replacement.fr3", "SB_Class.fr3"})
             write(file, listTemplate(QString::fromLatin1(file) == "Readers.fr3" ? "LASTNAME" : "TITLE"));
         write("IDCards.fr3", listTemplate("LASTNAME"));
         write("SimpleLabel.fr3", kLabelTemplate);
-        for (const char* file : {"MediaLabel_Multi.fr3", "Stats.fr3", "Reminder.fr3"}) write(file, kPlainTemplate);
+        for (const char* file : {"MediaLabel_Multi.fr3", "Stats.fr3", "Reminder.fr3"})
+            write(file, kPlainTemplate);
         frm = std::make_unique<TfrmPrint>(*t->dm);
         frm->runReport = [this](report::Report& r, Mode m) {
             modes << m;
@@ -129,7 +132,8 @@ struct PrintFixture
     QStringList texts(int page = 0)
     {
         QStringList out;
-        for (const auto& pt : doc->pageTexts(page)) out << pt.text;
+        for (const auto& pt : doc->pageTexts(page))
+            out << pt.text;
         return out;
     }
 };
@@ -178,8 +182,9 @@ void TestPrint::wizardSteps()
     QCOMPARE(f.c<QPushButton>("btnCancel")->text(), QStringLiteral("Abbrechen"));
     QCOMPARE(f.c<QRadioButton>("rbLend")->text(), QStringLiteral("ausgeliehene Medien"));
     QCOMPARE(f.c<QLabel>("lblOwnReports")->text(),
-             QStringLiteral("Hier können Sie eigene Berichte hinterlegen. Bei Auswahl \r\ndieser Option  gelangen Sie "
-                            "zur Auswahl weiterer Berichte."));
+             QStringLiteral(
+                 "Hier können Sie eigene Berichte hinterlegen. Bei Auswahl \r\ndieser Option  gelangen Sie "
+                 "zur Auswahl weiterer Berichte."));
 
     f.c<QRadioButton>("rbLend")->click();
     QVERIFY(next->isEnabled());
@@ -379,12 +384,22 @@ void TestPrint::counterWarning()
     PrintFixture f;
     f.t->conn().setGenerator("BARCODE_GEN", 90500);
     f.print(Printout::Labels, Mode::Print);
-    QCOMPARE(f.dialogs().messages(),
-             QStringList{"Der Zähler für Barcodes hat den Wert 90500 erreicht. Der größte mögliche Wert ist 99999.\n\r"
-                         "Bitte setzen Sie sich rechtzeitig mit Orvik in Verbindung, bevor der Zähler den Wert von "
-                         "99999 erreicht."});
+    QCOMPARE(
+        f.dialogs().messages(),
+        QStringList{
+            "Der Zähler für Barcodes hat den Wert 90500 erreicht. Der größte mögliche Wert ist 99999.\n\r"
+            "Bitte setzen Sie sich rechtzeitig mit Orvik in Verbindung, bevor der Zähler den Wert von "
+            "99999 erreicht."});
     // The window does not stop there.
     QCOMPARE(f.modes.size(), 1);
+    QCOMPARE(f.t->conn().generatorValue("BARCODE_GEN"), qint64(90540));
+    // A template that cannot be loaded prints nothing: the codes come again.
+    QFile::remove(f.templates.path() + "/SimpleLabel.fr3");
+    f.dialogs().clear();
+    f.c<QPushButton>("btnNext")->click();
+    QCOMPARE(f.modes.size(), 1);
+    QCOMPARE(f.dialogs().messages().size(), 2);
+    QVERIFY(f.dialogs().messages()[1].startsWith("Exception-Anzeige: "));
     QCOMPARE(f.t->conn().generatorValue("BARCODE_GEN"), qint64(90540));
 }
 
@@ -427,7 +442,8 @@ void TestPrint::followUpQuestions()
     // Cards for all readers: nothing to ask.
     if (Printout(printout) == Printout::IdCards) {
         f.dialogs().clear();
-        f.print(Printout::IdCards, Mode::Print, [&] { f.c<QCheckBox>("cbOnlyMarkedReaders")->setChecked(false); });
+        f.print(Printout::IdCards, Mode::Print,
+                [&] { f.c<QCheckBox>("cbOnlyMarkedReaders")->setChecked(false); });
         QVERIFY(f.dialogs().messages().isEmpty());
     }
 }
@@ -463,9 +479,10 @@ void TestPrint::printLabelPage()
 {
     PrintFixture f;
     f.t->conn().execute("update settings set BOOKLABEL_TYPE = '1'");
-    const QString ask = "Es ist aktuell eine exakt auf eine oder mehrere Seiten passende Anzahl Bücher zum Drucken "
-                        "markiert.\n\rSollen die Etiketten jetzt gedruckt werden?\n\rHinweis: es erfolgt zunächst "
-                        "eine Anzeige als Vorschau, auch dort können Sie ggf. den Druck noch abbrechen.";
+    const QString ask =
+        "Es ist aktuell eine exakt auf eine oder mehrere Seiten passende Anzahl Bücher zum Drucken "
+        "markiert.\n\rSollen die Etiketten jetzt gedruckt werden?\n\rHinweis: es erfolgt zunächst "
+        "eine Anzeige als Vorschau, auch dort können Sie ggf. den Druck noch abbrechen.";
     f.dialogs().queueAnswer(Dialogs::Button::No);
     f.frm->PrintLabelPage(true);
     QVERIFY(f.modes.isEmpty());
