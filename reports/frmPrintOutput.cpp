@@ -10,6 +10,8 @@
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportTemplate.h"
+#include "platform/report/uiReportDesigner.h"
+#include "platform/report/uiReportPreview.h"
 #include "reports/frmPrint.h"
 #include "reports/uiPrintPages.h"
 
@@ -236,5 +238,21 @@ void TfrmPrint::defaultOutput(report::Report& report, OutputMode mode)
 
 void TfrmPrint::showEngineWindow(report::Report& report, OutputMode mode)
 {
-    throw std::runtime_error("Vorschau und Designer sind noch nicht verfügbar.");
+    if (mode == OutputMode::Preview) {
+        std::shared_ptr<report::Document> doc;
+        {
+            BusyCursor busy;
+            doc = report.prepare();
+        }
+        report::TfrmReportPreview preview(doc, this);
+        connect(&preview, &report::TfrmReportPreview::printed, this, &TfrmPrint::reportPrinted);
+        Dialogs::instance().execModal(&preview);
+        return;
+    }
+    // The designer's preview binds the same data and variables as the print.
+    report::TfrmReportDesigner designer(
+        m_template.bytes, m_template.fileName,
+        [this](std::shared_ptr<const report::Template> t) { return makeReport(std::move(t)); }, this);
+    connect(&designer, &report::TfrmReportDesigner::saved, this, &TfrmPrint::reportSaved);
+    Dialogs::instance().execModal(&designer);
 }

@@ -8,6 +8,8 @@
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/report/uiReportDesigner.h"
+#include "platform/report/uiReportPreview.h"
 #include "platform/uiDBNavigator.h"
 #include "reports/frmPrint.h"
 #include "reports/uiPrintPages.h"
@@ -164,6 +166,9 @@ private Q_SLOTS:
     void designerSaveIsStored();
     void brokenTemplate();
     void labelsToPdf();
+    void realPreview_data();
+    void realPreview();
+    void realDesignerSave();
 };
 
 void TestPrint::wizardSteps()
@@ -607,6 +612,63 @@ void TestPrint::labelsToPdf()
     QVERIFY(pdfinfo.waitForFinished(30000));
     QCOMPARE(pdfinfo.exitCode(), 0);
     QVERIFY(QFile::exists(f.templates.path() + "/page-3.png"));
+}
+
+void TestPrint::realPreview_data()
+{
+    QTest::addColumn<bool>("printedThere");
+    QTest::newRow("closed without printing") << false;
+    QTest::newRow("printed from the preview") << true;
+}
+
+void TestPrint::realPreview()
+{
+    QFETCH(bool, printedThere);
+    PrintFixture f;
+    // The real output: the preview window, handed to the script instead of exec().
+    f.frm = std::make_unique<TfrmPrint>(*f.t->dm);
+    f.t->conn().setGenerator("BARCODE_GEN", 10);
+    int pages = 0;
+    f.dialogs().queueModal([&](QWidget* w) {
+        auto* preview = qobject_cast<report::TfrmReportPreview*>(w);
+        if (!preview) qFatal("not the preview: %s", qPrintable(w->objectName()));
+        preview->document().layoutAll();
+        pages = preview->document().pageCount();
+        if (printedThere) Q_EMIT preview->printed();
+        return int(QDialog::Rejected);
+    });
+    f.print(Printout::Labels, Mode::Preview, [&] { f.c<QSpinBox>("seLabelPages")->setValue(2); });
+    QVERIFY(f.dialogs().allAnswersUsed());
+    QCOMPARE(pages, 2);
+    QCOMPARE(f.t->conn().generatorValue("BARCODE_GEN"), printedThere ? qint64(90) : qint64(10));
+}
+
+void TestPrint::realDesignerSave()
+{
+    PrintFixture f;
+    f.frm = std::make_unique<TfrmPrint>(*f.t->dm);
+    const QString saved = f.templates.path() + "/Lend_bearbeitet.fr3";
+    QString shownSource;
+    f.dialogs().queueFile(saved);
+    f.dialogs().queueModal([&](QWidget* w) {
+        auto* designer = qobject_cast<report::TfrmReportDesigner*>(w);
+        if (!designer) qFatal("not the designer: %s", qPrintable(w->objectName()));
+        shownSource = designer->source();
+        designer->reparse();
+        // the preview shows the print's data
+        if (!designer->previewDocument() || designer->previewDocument()->pageTexts(0).isEmpty())
+            qFatal("no preview: %s", qPrintable(designer->statusText()));
+        designer->saveAs();
+        return int(QDialog::Accepted);
+    });
+    f.print(Printout::Lend, Mode::Design);
+    QVERIFY(f.dialogs().allAnswersUsed());
+    QCOMPARE(shownSource, QString::fromUtf8(listTemplate("TITLE")));
+    QVERIFY(QFile::exists(saved));
+    QCOMPARE(f.scalar("select FILENAME from reports where upper(internalname) = 'REP_LEND'").toString(),
+             QStringLiteral("Lend_bearbeitet.fr3"));
+    QCOMPARE(f.scalar("select TYPE from reports where upper(internalname) = 'REP_LEND'").toString(),
+             QStringLiteral("DB"));
 }
 
 QTEST_MAIN(TestPrint)
