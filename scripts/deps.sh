@@ -12,7 +12,7 @@ packages=(
 )
 if [[ "${1:-}" == "test" ]]; then
   # the desk test on a real X server: Xvfb, a window manager, key events
-  packages+=(firebird3.0-server iproute2 xvfb openbox xdotool x11-utils clang-format git)
+  packages+=(firebird3.0-server iproute2 xvfb openbox xdotool x11-utils clang-format git zbar-tools poppler-utils)
 fi
 
 missing=()

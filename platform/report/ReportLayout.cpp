@@ -515,8 +515,10 @@ bool Layouter::buildObject(const Band& band, const ReportObject& o, PageItem& it
                                    o.size > 0 ? o.size : m_t->fontSize(), o.bold, o.italic, o.underline);
         item.flags = alignmentFlags(o);
         item.line = o.border;
+        item.padding = o.border > 0 || o.fill.isValid() ? 0.6 : 0; // text off the frame
         if (band.stretch && o.wrap && !item.text.isEmpty()) {
-            const double needed = m_fonts.textHeight(item.font, item.text, o.rect.width(), item.flags);
+            const double needed =
+                m_fonts.textHeight(item.font, item.text, o.rect.width() - 2 * item.padding, item.flags);
             if (needed > item.rect.height()) {
                 item.rect.setHeight(needed);
                 bandHeight = qMax(bandHeight, item.rect.bottom());

@@ -26,6 +26,10 @@ bool exportPdf(Document& document, const QString& path,
     QFile::remove(temporary);
     bool finished = false;
     {
+        // Page numbers "of n" need the whole layout first.
+        bool cancelled = false;
+        document.layoutAll([&](int pages) { return !(cancelled = progress && !progress(0, pages)); });
+        if (cancelled) return false;
         if (!document.ensurePage(0)) throw std::runtime_error("Der Bericht hat keine Seiten.");
         QPdfWriter writer(temporary);
         writer.setCreator(QStringLiteral("Tamlo SQL"));
@@ -41,8 +45,7 @@ bool exportPdf(Document& document, const QString& path,
         };
         try {
             for (int i = 0; document.ensurePage(i); ++i) {
-                const int known = document.isComplete() ? document.pageCount() : 0;
-                if (progress && !progress(i + 1, known)) {
+                if (progress && !progress(i + 1, document.pageCount())) {
                     cleanUp();
                     return false;
                 }

@@ -12,8 +12,9 @@ class Document;
 
 // Writes the whole document as a PDF (vector text) to path. Writes to a
 // temporary file beside it and renames it at the end, so that a cancelled or
-// failed export leaves nothing behind. progress(page, pages) is called before
-// each page (page counted from 1); returning false cancels. Returns false when
+// failed export leaves nothing behind. progress(0, pages so far) is called
+// while the layout runs, then progress(page, pages) before each page (page
+// counted from 1); returning false cancels. Returns false when
 // cancelled; throws std::runtime_error (German) when the file cannot be
 // written or the layout fails.
 bool exportPdf(Document& document, const QString& path,

@@ -86,12 +86,13 @@ void paintText(const PageItem& item, const FontCache& fonts, QPainter& p, const 
     if (item.totalPages) text.replace(totalPagesMarker(), totalPagesText);
     if (text.isEmpty()) return;
     const double k = 1.0 / FontCache::unitsPerMm;
+    const QRectF box = item.rect.adjusted(item.padding, 0, -item.padding, 0);
     p.save();
-    p.translate(item.rect.topLeft());
+    p.translate(box.topLeft());
     p.scale(k, k);
     p.setFont(fonts.font(item.font));
     p.setPen(item.color);
-    p.drawText(QRectF(0, 0, item.rect.width() / k, item.rect.height() / k), item.flags, text);
+    p.drawText(QRectF(0, 0, box.width() / k, box.height() / k), item.flags, text);
     p.restore();
 }
 

@@ -44,8 +44,9 @@ struct PageItem
     QRectF rect; // mm on the page
     QPointF p1, p2;
     QString text;
-    int font = 0;  // index into the font cache
-    int flags = 0; // Qt alignment and wrap flags
+    int font = 0;       // index into the font cache
+    int flags = 0;      // Qt alignment and wrap flags
+    double padding = 0; // mm left and right inside a framed or filled text
     bool totalPages = false;
     QColor color, fill;
     double line = 0; // frame or line width in mm

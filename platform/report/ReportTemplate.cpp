@@ -20,18 +20,6 @@ QString whatOf(const QString& fileName, int line, const QString& message)
         .arg(message);
 }
 
-// An attribute holding a text with [..] parts, evaluated to its text.
-class TextExpr : public Expr
-{
-public:
-    explicit TextExpr(TextTemplate t) : m_t(std::move(t)) {}
-    QVariant eval(EvalContext& c) const override { return m_t.evaluate(c); }
-    bool usesTotalPages() const override { return m_t.totalPages; }
-
-private:
-    TextTemplate m_t;
-};
-
 } // namespace
 
 TemplateError::TemplateError(const QString& fileName, int line, const QString& message)
@@ -138,16 +126,24 @@ QColor TemplateParser::color(const char* name, const QColor& fallback)
     return QColor(attr(name));
 }
 
-// A bare expression, "[expression]", or a text with [..] parts.
+// An expression attribute: names may stand in brackets as in a text
+// ("[T.CAT] <> 'C'"); a bracket pair counts as parentheses.
 std::shared_ptr<Expr> TemplateParser::expression(const char* name)
 {
     if (!has(name)) return nullptr;
     const QString text = attr(name);
+    QString plain = text;
+    bool quoted = false;
+    for (QChar& c : plain) {
+        if (c == '\'')
+            quoted = !quoted;
+        else if (!quoted && c == '[')
+            c = '(';
+        else if (!quoted && c == ']')
+            c = ')';
+    }
     try {
-        if (!text.contains('[')) return parseExpression(text, &m_t->m_aggregates);
-        TextTemplate t = parseTextTemplate(text, &m_t->m_aggregates);
-        if (t.isSingleExpression()) return t.parts[0].expr;
-        return std::make_shared<TextExpr>(std::move(t));
+        return parseExpression(plain, &m_t->m_aggregates);
     } catch (const ExprSyntaxError& e) {
         fail(QStringLiteral("Fehler im Ausdruck „%1“ (Attribut %2, Zeichen %3): %4")
                  .arg(text, QLatin1String(name))

@@ -98,28 +98,34 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("xml");
         QTest::addColumn<int>("line");
         QTest::addColumn<QString>("fragment");
-        QTest::newRow("unknown element") << wrap("<band type=\"summary\" height=\"5\">\n<circle/></band>") << 5
-                                         << "Unbekanntes Element <circle>";
+        QTest::newRow("unknown element") << wrap("<band type=\"summary\" height=\"5\">\n<circle/></band>")
+                                         << 5 << "Unbekanntes Element <circle>";
         QTest::newRow("unknown band type") << wrap("<band type=\"footer\" height=\"5\"/>") << 4 << "footer";
-        QTest::newRow("bad number") << wrap("<band type=\"summary\" height=\"5,5\"/>") << 4 << "„5,5“ ist keine Zahl";
-        QTest::newRow("unknown attribute") << wrap("\n<band type=\"summary\" hieght=\"5\"/>") << 5 << "hieght";
-        QTest::newRow("bad colour") << wrap("<band type=\"summary\" height=\"5\">\n<text color=\"red\">x</text></band>")
-                                    << 5 << "Farbe";
-        QTest::newRow("expression syntax") << wrap("<band type=\"summary\" height=\"5\">\n\n<text>a [1 +] b</text></band>")
-                                           << 6 << "Ausdruck";
-        QTest::newRow("unclosed bracket") << wrap("<band type=\"summary\" height=\"5\">\n<text>Seite [Page</text></band>")
-                                          << 5 << "„]“";
+        QTest::newRow("bad number") << wrap("<band type=\"summary\" height=\"5,5\"/>") << 4
+                                    << "„5,5“ ist keine Zahl";
+        QTest::newRow("unknown attribute")
+            << wrap("\n<band type=\"summary\" hieght=\"5\"/>") << 5 << "hieght";
+        QTest::newRow("bad colour")
+            << wrap("<band type=\"summary\" height=\"5\">\n<text color=\"red\">x</text></band>") << 5
+            << "Farbe";
+        QTest::newRow("expression syntax")
+            << wrap("<band type=\"summary\" height=\"5\">\n\n<text>a [1 +] b</text></band>") << 6
+            << "Ausdruck";
+        QTest::newRow("unclosed bracket")
+            << wrap("<band type=\"summary\" height=\"5\">\n<text>Seite [Page</text></band>") << 5 << "„]“";
         QTest::newRow("expression in attribute")
             << wrap("<band type=\"summary\" height=\"5\" visible=\"[T.A = ]\"/>") << 4 << "visible";
-        QTest::newRow("undeclared dataset") << wrap("\n\n<band type=\"masterData\" dataset=\"X\" height=\"5\"/>") << 6
-                                            << "„X“ ist nicht deklariert";
+        QTest::newRow("undeclared dataset")
+            << wrap("\n\n<band type=\"masterData\" dataset=\"X\" height=\"5\"/>") << 6
+            << "„X“ ist nicht deklariert";
         QTest::newRow("bad page") << QByteArray("<report\n page=\"B7\"/>") << 2 << "Seitengröße";
         QTest::newRow("not xml") << QByteArray("<report>\n<band type=\"summary\">\n</report>") << 3 << "XML";
         QTest::newRow("wrong root") << QByteArray("<frx/>") << 1 << "<report>";
-        QTest::newRow("barcode type") << wrap("<band type=\"summary\" height=\"5\">\n<barcode type=\"upc\" value=\"1\"/></band>")
-                                      << 5 << "upc";
-        QTest::newRow("aggregate arguments") << wrap("<band type=\"summary\" height=\"5\">\n<text>[Sum()]</text></band>")
-                                             << 5 << "Sum";
+        QTest::newRow("barcode type")
+            << wrap("<band type=\"summary\" height=\"5\">\n<barcode type=\"upc\" value=\"1\"/></band>") << 5
+            << "upc";
+        QTest::newRow("aggregate arguments")
+            << wrap("<band type=\"summary\" height=\"5\">\n<text>[Sum()]</text></band>") << 5 << "Sum";
     }
     void errors()
     {
@@ -133,9 +139,10 @@ private Q_SLOTS:
             QCOMPARE(e.line, line);
             QCOMPARE(e.fileName, QStringLiteral("liste.xml"));
             QVERIFY2(e.message.contains(fragment), qPrintable(e.message));
-            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("Die Druckvorlage liste.xml ist fehlerhaft (Zeile %1): %2")
-                                                      .arg(line)
-                                                      .arg(e.message));
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("Die Druckvorlage liste.xml ist fehlerhaft (Zeile %1): %2")
+                         .arg(line)
+                         .arg(e.message));
         }
     }
 
@@ -156,43 +163,80 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("literal text") << "Titel: [T.NAME]!" << "Titel: Müller!";
-        QTest::newRow("quote in text") << "['O''Brien']" << "O'Brien";
-        QTest::newRow("bracket in quotes") << "['a]b']" << "a]b";
-        QTest::newRow("numbers") << "[1 + 2 * 3]" << "7";
-        QTest::newRow("parentheses") << "[(1 + 2) * 3]" << "9";
-        QTest::newRow("division") << "[7 / 2]" << "3,5";
-        QTest::newRow("negative") << "[-T.N + 1]" << "-41";
-        QTest::newRow("join") << "['Nr. ' + T.N]" << "Nr. 42";
-        QTest::newRow("compare") << "[T.N > 40]" << "true";
-        QTest::newRow("not equal") << "[T.NAME <> 'Müller']" << "false";
-        QTest::newRow("and or not") << "[not (1 = 2) and (false or true)]" << "true";
-        QTest::newRow("iif") << "[IIF(T.N >= 42, 'ja', 'nein')]" << "ja";
-        QTest::newRow("upper umlauts") << "[Upper(T.NAME)]" << "MÜLLER";
-        QTest::newRow("lower") << "[lower('ÄÖÜ')]" << "äöü";
-        QTest::newRow("trim") << "[Trim('  x ')]" << "x";
-        QTest::newRow("copy") << "[Copy(T.NAME, 2, 3)]" << "üll";
-        QTest::newRow("length") << "[Length(T.NAME)]" << "6";
-        QTest::newRow("null is empty") << "<[T.EMPTY]>" << "<>";
-        QTest::newRow("isnull") << "[IsNull(T.EMPTY)] [IsNull(T.N)]" << "true false";
-        QTest::newRow("coalesce") << "[Coalesce(T.EMPTY, 'leer')]" << "leer";
-        QTest::newRow("null plus text") << "[T.EMPTY + 'x']" << "x";
-        QTest::newRow("null plus number") << "<[T.EMPTY + 1]>" << "<>";
-        QTest::newRow("null equals null") << "[T.EMPTY = T.EMPTY]" << "true";
-        QTest::newRow("date") << "[FormatDate(T.D)]" << "05.03.2024";
-        QTest::newRow("date value") << "[T.D]" << "05.03.2024";
-        QTest::newRow("datetime format") << "[FormatDateTime('yyyy-MM-dd', T.D)]" << "2024-03-05";
-        QTest::newRow("today") << "[FormatDate(Date())]" << "24.12.2025";
-        QTest::newRow("money") << "[FormatMoney(T.M)]" << "1.234,56 €";
-        QTest::newRow("money number") << "[FormatMoney(2.5)]" << "2,50 €";
-        QTest::newRow("float") << "[FormatFloat('0.00', 3.14159)]" << "3,14";
-        QTest::newRow("str") << "[Str(12) + Str(T.M)]" << "121.234,56";
-        QTest::newRow("case of functions") << "[uPPer('a')]" << "A";
-        QTest::newRow("utf8 bytes") << "[UTF8Decode(T.BYTES)]" << "Größe";
-        QTest::newRow("utf8 invalid bytes") << "[UTF8Decode(T.BAD)]" << "FEHLER";
-        QTest::newRow("utf8 latin1 text") << "[UTF8Decode(T.MOJIBAKE)]" << "Größe";
-        QTest::newRow("utf8 decoded text") << "[UTF8Decode(T.NAME)]" << "FEHLER";
-        QTest::newRow("utf8 ascii") << "[UTF8Decode('abc')]" << "abc";
+        QTest::newRow("literal text") << "Titel: [T.NAME]!"
+                                      << "Titel: Müller!";
+        QTest::newRow("quote in text") << "['O''Brien']"
+                                       << "O'Brien";
+        QTest::newRow("bracket in quotes") << "['a]b']"
+                                           << "a]b";
+        QTest::newRow("numbers") << "[1 + 2 * 3]"
+                                 << "7";
+        QTest::newRow("parentheses") << "[(1 + 2) * 3]"
+                                     << "9";
+        QTest::newRow("division") << "[7 / 2]"
+                                  << "3,5";
+        QTest::newRow("negative") << "[-T.N + 1]"
+                                  << "-41";
+        QTest::newRow("join") << "['Nr. ' + T.N]"
+                              << "Nr. 42";
+        QTest::newRow("compare") << "[T.N > 40]"
+                                 << "true";
+        QTest::newRow("not equal") << "[T.NAME <> 'Müller']"
+                                   << "false";
+        QTest::newRow("and or not") << "[not (1 = 2) and (false or true)]"
+                                    << "true";
+        QTest::newRow("iif") << "[IIF(T.N >= 42, 'ja', 'nein')]"
+                             << "ja";
+        QTest::newRow("upper umlauts") << "[Upper(T.NAME)]"
+                                       << "MÜLLER";
+        QTest::newRow("lower") << "[lower('ÄÖÜ')]"
+                               << "äöü";
+        QTest::newRow("trim") << "[Trim('  x ')]"
+                              << "x";
+        QTest::newRow("copy") << "[Copy(T.NAME, 2, 3)]"
+                              << "üll";
+        QTest::newRow("length") << "[Length(T.NAME)]"
+                                << "6";
+        QTest::newRow("null is empty") << "<[T.EMPTY]>"
+                                       << "<>";
+        QTest::newRow("isnull") << "[IsNull(T.EMPTY)] [IsNull(T.N)]"
+                                << "true false";
+        QTest::newRow("coalesce") << "[Coalesce(T.EMPTY, 'leer')]"
+                                  << "leer";
+        QTest::newRow("null plus text") << "[T.EMPTY + 'x']"
+                                        << "x";
+        QTest::newRow("null plus number") << "<[T.EMPTY + 1]>"
+                                          << "<>";
+        QTest::newRow("null equals null") << "[T.EMPTY = T.EMPTY]"
+                                          << "true";
+        QTest::newRow("date") << "[FormatDate(T.D)]"
+                              << "05.03.2024";
+        QTest::newRow("date value") << "[T.D]"
+                                    << "05.03.2024";
+        QTest::newRow("datetime format") << "[FormatDateTime('yyyy-MM-dd', T.D)]"
+                                         << "2024-03-05";
+        QTest::newRow("today") << "[FormatDate(Date())]"
+                               << "24.12.2025";
+        QTest::newRow("money") << "[FormatMoney(T.M)]"
+                               << "1.234,56 €";
+        QTest::newRow("money number") << "[FormatMoney(2.5)]"
+                                      << "2,50 €";
+        QTest::newRow("float") << "[FormatFloat('0.00', 3.14159)]"
+                               << "3,14";
+        QTest::newRow("str") << "[Str(12) + Str(T.M)]"
+                             << "121.234,56";
+        QTest::newRow("case of functions") << "[uPPer('a')]"
+                                           << "A";
+        QTest::newRow("utf8 bytes") << "[UTF8Decode(T.BYTES)]"
+                                    << "Größe";
+        QTest::newRow("utf8 invalid bytes") << "[UTF8Decode(T.BAD)]"
+                                            << "FEHLER";
+        QTest::newRow("utf8 latin1 text") << "[UTF8Decode(T.MOJIBAKE)]"
+                                          << "Größe";
+        QTest::newRow("utf8 decoded text") << "[UTF8Decode(T.NAME)]"
+                                           << "FEHLER";
+        QTest::newRow("utf8 ascii") << "[UTF8Decode('abc')]"
+                                    << "abc";
     }
     void expressions()
     {
