@@ -5,6 +5,7 @@
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "platform/report/ReportTemplate.h"
 
 #include <QDir>
 #include <QEventLoop>
@@ -231,6 +232,13 @@ bool download(const QString& url, const QString& target, int timeoutMs)
     const bool ok = reply->error() == QNetworkReply::NoError && status == 200 && !body.isEmpty();
     reply->deleteLater();
     if (!ok) return false;
+    // What a server sends is untrusted: only a template that parses may
+    // replace the one in the folder (an error page with status 200 must not).
+    try {
+        report::Template::parse(body, fileNameOf(target));
+    } catch (const std::exception&) {
+        return false;
+    }
     QDir().mkpath(folderOf(target));
     QFile f(target);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;

@@ -106,6 +106,7 @@ private Q_SLOTS:
     void locationAndDate();
     void downloadNotConfigured();
     void downloadFromServer();
+    void downloadNotFound_data();
     void downloadNotFound();
     void downloadDeclined();
 };
@@ -301,14 +302,16 @@ void TestReportStore::downloadFromServer()
 {
     Store s;
     s.write("Lend.fr3", "<report>old</report>");
-    HttpStub server(200, "<report>standard</report>");
+    const QByteArray standard = R"(<report page="A4"><band type="reportTitle" height="10">
+        <text x="0" y="0" w="100" h="5">Ausleihliste</text></band></report>)";
+    HttpStub server(200, standard);
     QVERIFY(server.isListening());
     s.dialogs().queueAnswer(Dialogs::Button::Yes);
     QCOMPARE(downloadStandardTemplate(s.dm(), "REP_Lend", server.base() + "/"), QStringLiteral("Lend.fr3"));
     QVERIFY(server.m_request.startsWith("GET /download/Lend.fr3 "));
     QFile f(s.folder.path() + "/Lend.fr3");
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), QByteArray("<report>standard</report>"));
+    QCOMPARE(f.readAll(), standard);
     QCOMPARE(s.dialogs().messages().last(),
              QStringLiteral("Die Vorlage Ausleihliste wurde in den Ordner %1 kopiert und als Speicherort "
                             "\"Datei\" eingestellt.\n\rSie können auf \"DB\" umstellen, um die Vorlage "
@@ -316,11 +319,22 @@ void TestReportStore::downloadFromServer()
                  .arg(s.folder.path()));
 }
 
+void TestReportStore::downloadNotFound_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("404") << 404 << QByteArray("nicht da");
+    QTest::newRow("an error page with 200") << 200 << QByteArray("<html><body>Wartung</body></html>");
+    QTest::newRow("empty") << 200 << QByteArray();
+}
+
 void TestReportStore::downloadNotFound()
 {
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
     Store s;
     s.write("Lend.fr3", "<report>old</report>");
-    HttpStub server(404, "nicht da");
+    HttpStub server(status, body);
     s.dialogs().queueAnswer(Dialogs::Button::Yes);
     QCOMPARE(downloadStandardTemplate(s.dm(), "REP_Lend", server.base()), QString());
     QCOMPARE(s.dialogs().messages().last(), QStringLiteral("Die Vorlage %1/download/Lend.fr3 wurde auf dem "
