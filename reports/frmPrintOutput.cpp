@@ -187,6 +187,8 @@ void TfrmPrint::Print()
         }
     }
     askFollowUps(p, mode);
+    // The printed rows are not needed any more (the replacement letters' media were delisted).
+    ZQuery1->close();
 }
 
 void TfrmPrint::askFollowUps(Printout p, OutputMode mode)
