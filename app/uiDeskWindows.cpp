@@ -12,12 +12,15 @@
 #include "data/dmTamlo.h"
 #include "platform/Dialogs.h"
 #include "readers/frmReaders.h"
+#include "reports/frmNewLabel.h"
+#include "reports/frmPrint.h"
 
 DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
     : m_dm(dm), m_media(std::make_unique<TfrmMedia>(dm)), m_authors(std::make_unique<TfrmAuthors>(dm)),
       m_publishers(std::make_unique<TfrmPublishers>(dm)), m_newAuthor(std::make_unique<TfrmNewAuthor>(dm)),
       m_newPublisher(std::make_unique<TfrmNewPublisher>(dm)), m_readers(std::make_unique<TfrmReaders>(dm)),
-      m_lend(std::make_unique<TfrmLend>(dm)), m_showBooks(std::make_unique<TfrmShowBooks>(dm))
+      m_lend(std::make_unique<TfrmLend>(dm)), m_showBooks(std::make_unique<TfrmShowBooks>(dm)),
+      m_print(std::make_unique<TfrmPrint>(dm)), m_newLabel(std::make_unique<TfrmNewLabel>(dm))
 {
     m_media->pickAuthor = [this] { return pickAuthor(); };
     m_media->editAuthors = [this] { showAuthors(); };
@@ -30,6 +33,8 @@ DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
         return m_lend->returnDirect(bookId, showMask);
     };
     m_media->reserveBook = [this] { return Reservation::askReader(m_dm, m_media.get()); };
+    m_media->printLabelPage = [this](bool askUser) { m_print->PrintLabelPage(askUser); };
+    m_newLabel->printLabelPage = [this](bool askUser, int start) { m_print->PrintLabelPage(askUser, start); };
 
     m_authors->showMedium = [this](int bookId) { showMedium(bookId); };
     m_publishers->showMedium = [this](int bookId) { showMedium(bookId); };
@@ -52,6 +57,9 @@ void DeskWindows::connectTo(TfrmMain& main)
     main.setCommand(QStringLiteral("&Leser"), [this] { showReaders(); });
     main.setCommand(QStringLiteral("Ausleihe"), [this] { m_lend->showMode(0); });
     main.setCommand(QStringLiteral("Rückgabe"), [this] { m_lend->showMode(1); });
+    main.setCommand(QStringLiteral("&Drucken"), [this] { Dialogs::instance().execModal(m_print.get()); });
+    main.setCommand(QStringLiteral("&Nachetikettierung"),
+                    [this] { Dialogs::instance().execModal(m_newLabel.get()); });
     main.showMediaWithSearch = [this](const QString& text) { m_media->showWithSearch(text); };
 }
 

@@ -8,13 +8,15 @@ class TfrmLend;
 class TfrmMain;
 class TfrmMedia;
 class TfrmNewAuthor;
+class TfrmNewLabel;
 class TfrmNewPublisher;
+class TfrmPrint;
 class TfrmPublishers;
 class TfrmReaders;
 class TfrmShowBooks;
 class Tdmtamlo_sql;
 
-// The desk windows of the catalogue, the readers and circulation. They are created once at
+// The desk windows of the catalogue, the readers, circulation and printing. They are created once at
 // start and live for the whole run; each is shown modally from the main
 // window and from the others (an author's media, a loan's reader, the picker
 // for co-authors ...). This is where they learn about each other.
@@ -27,8 +29,8 @@ public:
     DeskWindows& operator=(const DeskWindows&) = delete;
 
     // Registers "&Medien", "&Autoren", "&Verlage", "&Leser", "Ausleihe",
-    // "Rückgabe" and the class-overflow list of the school-year change with
-    // the main window.
+    // "Rückgabe", "&Drucken", "&Nachetikettierung" and the class-overflow
+    // list of the school-year change with the main window.
     void connectTo(TfrmMain& main);
 
     TfrmMedia* media() const { return m_media.get(); }
@@ -39,6 +41,8 @@ public:
     TfrmReaders* readers() const { return m_readers.get(); }
     TfrmLend* lend() const { return m_lend.get(); }
     TfrmShowBooks* showBooks() const { return m_showBooks.get(); }
+    TfrmPrint* print() const { return m_print.get(); }
+    TfrmNewLabel* newLabel() const { return m_newLabel.get(); }
 
     // The windows' own steps, as the hooks run them.
     void showMedia();
@@ -68,4 +72,6 @@ private:
     std::unique_ptr<TfrmReaders> m_readers;
     std::unique_ptr<TfrmLend> m_lend;
     std::unique_ptr<TfrmShowBooks> m_showBooks;
+    std::unique_ptr<TfrmPrint> m_print;
+    std::unique_ptr<TfrmNewLabel> m_newLabel;
 };

@@ -226,6 +226,7 @@ void TfrmMedia::connectDetails()
     on(d->btnReserve, &QPushButton::clicked, &TfrmMedia::btnReserveClick);
     on(d->btnDeleteReservation, &QPushButton::clicked, &TfrmMedia::btnDeleteReservationClick);
     on(d->btnInternetLookup, &QPushButton::clicked, &TfrmMedia::btnInternetLookupClick);
+    on(d->btnPrintLabel, &QPushButton::clicked, &TfrmMedia::btnPrintLabelClick);
 }
 
 void TfrmMedia::connectPages()
@@ -398,9 +399,9 @@ void TfrmMedia::applyRights()
 
     btnSaveClose->setEnabled(write);
     details->btnInternetLookup->setEnabled(write && bool(internetLookup));
-    // class sets and single labels come with their own windows
+    // class sets come with their own window
     details->btnClassSet->setEnabled(false);
-    details->btnPrintLabel->setEnabled(false);
+    details->btnPrintLabel->setEnabled(write);
     btnNew->setEnabled(create);
     btnSave->setEnabled(create);
     details->mnCreateBarcode->setEnabled(write);

@@ -129,6 +129,7 @@ public:
     void edBarcodeExit();
     void mnCreateBarcodeClick();
     void btnInternetLookupClick();
+    void btnPrintLabelClick();
     void cbSchoolbookClick();
     void edClassEnter();
     void edClassExit();

@@ -13,6 +13,9 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/uiDataBinder.h"
+#include "reports/receipts.h"
+#include "reports/reportstore.h"
+#include "reports/uiReportRun.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -262,4 +265,24 @@ void TfrmMedia::mnNewPublisherClick()
 void TfrmMedia::mnEditPublishersClick()
 {
     editReferences(editPublishers, qryPublisherList);
+}
+
+// "Etikett drucken": the book-data label of this medium alone, straight to
+// the receipt printer.
+void TfrmMedia::btnPrintLabelClick()
+{
+    if (!m_books->hasCurrentRow()) return;
+    if (TSettings(m_dm.qrySettings).bookLabelType() == 0) {
+        Dialogs::instance().showMessage(SingleLabel::refusal());
+        return;
+    }
+    if (m_books->isEditing() && !postRecord()) return;
+    const int id = m_books->value(QStringLiteral("ID")).toInt();
+    const QString file = ReportStore::getReportFilename(m_dm, QStringLiteral("REP_MediaLabel"));
+    SingleLabel::prepare(*m_dm.ZConnection1, id, m_books->text(QStringLiteral("BARCODE")));
+    printing = true;
+    ReportRun::runTemplate(m_dm, file, {}, ReportRun::Mode::PrintDirect, this);
+    printing = false;
+    m_books->refresh(); // the medium no longer waits for its label
+    if (m_books->value(QStringLiteral("ID")).toInt() != id) m_books->locate(QStringLiteral("ID"), id);
 }

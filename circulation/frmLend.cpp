@@ -10,6 +10,9 @@
 #include "platform/RegistryStore.h"
 #include "platform/uiApplication.h"
 #include "platform/uiDataBinder.h"
+#include "reports/receipts.h"
+#include "reports/reportstore.h"
+#include "reports/uiReportRun.h"
 #include "tools/windowpos.h"
 
 #include <QEvent>
@@ -156,12 +159,16 @@ QHBoxLayout* TfrmLend::buildBottomRow()
     btnBeleg->setPopupMode(QToolButton::MenuButtonPopup);
     auto* belegMenu = new QMenu(btnBeleg);
     belegMenu->setObjectName(QStringLiteral("pmBeleg"));
-    belegMenu->addAction(QStringLiteral("&Drucken"))->setObjectName(QStringLiteral("mnPrint"));
-    belegMenu->addAction(QStringLiteral("&Vorschau"))->setObjectName(QStringLiteral("mnPreview"));
-    belegMenu->addAction(QStringLiteral("&Bearbeiten"))->setObjectName(QStringLiteral("mnDesign"));
+    const char* const modes[] = {"mnPrint", "mnPreview", "mnDesign"};
+    const QString captions[] = {QStringLiteral("&Drucken"), QStringLiteral("&Vorschau"),
+                                QStringLiteral("&Bearbeiten")};
+    for (int type = 0; type < 3; ++type) {
+        QAction* a = belegMenu->addAction(captions[type]);
+        a->setObjectName(QString::fromLatin1(modes[type]));
+        connect(a, &QAction::triggered, this, [this, type] { PrintBeleg(type); });
+    }
     btnBeleg->setMenu(belegMenu);
-    // The receipt needs the report engine, which is not there yet.
-    btnBeleg->setEnabled(false);
+    connect(btnBeleg, &QToolButton::clicked, this, [this] { PrintBeleg(0); });
     btnCancel = button(this, QStringLiteral("Abbrechen"), "btnCancel");
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(btnBeleg);
@@ -620,4 +627,22 @@ void TfrmLend::postRemark()
     if (!qrySearchReader->isEditing()) return;
     m_readerBinder->commitPending();
     qrySearchReader->post();
+}
+
+void TfrmLend::PrintBeleg(int PrintType)
+{
+    QString file;
+    PrintData::Variables variables;
+    try {
+        const int schoolbooks = Receipts::schoolbookCount(*m_dm.ZConnection1, fReaderID);
+        file = ReportStore::getReportFilename(m_dm, Receipts::templateKey(schoolbooks));
+        variables = Receipts::variables(fReaderID);
+    } catch (const std::exception& e) {
+        ReportRun::showException(e);
+        return;
+    }
+    const ReportRun::Mode mode = PrintType == 1   ? ReportRun::Mode::Preview
+                                 : PrintType == 2 ? ReportRun::Mode::Design
+                                                  : ReportRun::Mode::Print;
+    ReportRun::runTemplate(m_dm, file, variables, mode, this);
 }

@@ -95,6 +95,8 @@ public:
     void btnShowLoansClick();
     void btnOpenBookClick();
     void btnCancelClick();
+    // The receipt of the current reader: 0 print, 1 preview, 2 designer.
+    void PrintBeleg(int PrintType);
 
 public Q_SLOTS:
     void done(int r) override;

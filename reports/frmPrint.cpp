@@ -324,7 +324,7 @@ void TfrmPrint::btnBackClick()
     btnNext->setText(QStringLiteral("weiter "));
 }
 
-void TfrmPrint::PrintLabelPage(bool askUser)
+void TfrmPrint::PrintLabelPage(bool askUser, int startLabel)
 {
     if (askUser &&
         !Dialogs::instance().ask(QStringLiteral("Es ist aktuell eine exakt auf eine oder mehrere Seiten "
@@ -335,6 +335,8 @@ void TfrmPrint::PrintLabelPage(bool askUser)
         return;
     setPrintout(Printout::Labels);
     setOutputMode(OutputMode::Preview);
+    seLabelStart->setMaximum(qMax(seLabelStart->maximum(), startLabel));
+    seLabelStart->setValue(startLabel);
     Print();
 }
 

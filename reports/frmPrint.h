@@ -67,7 +67,8 @@ public:
     void Print();
     // Prints the pending book-data labels with preview, asking first when
     // askUser is true.
-    void PrintLabelPage(bool askUser);
+    // startLabel: the first free label of a started sheet.
+    void PrintLabelPage(bool askUser, int startLabel = 1);
     // The template last loaded by Print().
     const ReportStore::LoadedTemplate& currentTemplate() const { return m_template; }
     // What the last Print() handed the template.
@@ -106,7 +107,6 @@ private:
     // designer's preview shows).
     std::unique_ptr<report::Report> makeReport(std::shared_ptr<const report::Template> tmpl);
     void defaultOutput(report::Report& report, OutputMode mode);
-    void showEngineWindow(report::Report& report, OutputMode mode);
     void askFollowUps(PrintData::Printout p, OutputMode mode);
     void showException(const QString& message);
 

@@ -10,14 +10,10 @@
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportTemplate.h"
-#include "platform/report/uiReportDesigner.h"
-#include "platform/report/uiReportPreview.h"
 #include "reports/frmPrint.h"
 #include "reports/uiPrintPages.h"
+#include "reports/uiReportRun.h"
 
-#include <QApplication>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QSpinBox>
 
 using namespace PrintData;
@@ -29,13 +25,6 @@ QString messageOf(const std::exception& e)
     if (const auto* db = dynamic_cast<const DbError*>(&e)) return db->germanMessage();
     return QString::fromUtf8(e.what());
 }
-
-// The busy cursor while the engine reads and lays out.
-struct BusyCursor
-{
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -131,9 +120,10 @@ std::unique_ptr<report::Report> TfrmPrint::makeReport(std::shared_ptr<const repo
         rep->setVariable(v.first, v.second);
     if (!m_job.sql.isEmpty())
         rep->setDataset(QStringLiteral("frxDBDataset1"), report::datasetSource(*ZQuery1));
-    // Templates with data of their own read it through the program's
-    // connection in read-only transactions; the connection stays open.
-    if (m_job.ownData) rep->setConnection(m_dm.ZConnection1);
+    // Templates read data of their own (the library's address, the media of
+    // a label sheet) through the program's connection in read-only
+    // transactions; the connection stays open.
+    rep->setConnection(m_dm.ZConnection1);
     for (const auto& v : PrintData::databaseVariables(m_dm.serverData, m_dm.ZConnection1->params().database))
         rep->setVariable(v.first, v.second);
     return rep;
@@ -216,45 +206,13 @@ void TfrmPrint::askFollowUps(Printout p, OutputMode mode)
 
 void TfrmPrint::defaultOutput(report::Report& report, OutputMode mode)
 {
-    switch (mode) {
-    case OutputMode::Print: {
-        std::shared_ptr<report::Document> doc;
-        {
-            BusyCursor busy;
-            doc = report.prepare();
-        }
-        QPrinter printer(QPrinter::HighResolution);
-        QPrintDialog dialog(&printer, this);
-        dialog.setObjectName(QStringLiteral("dlgPrint"));
-        if (Dialogs::instance().execModal(&dialog) != QDialog::Accepted) return;
-        BusyCursor busy;
-        report::printDocument(*doc, printer);
-        break;
-    }
-    case OutputMode::Preview:
-    case OutputMode::Design:
-        showEngineWindow(report, mode);
-        break;
-    }
-}
-
-void TfrmPrint::showEngineWindow(report::Report& report, OutputMode mode)
-{
-    if (mode == OutputMode::Preview) {
-        std::shared_ptr<report::Document> doc;
-        {
-            BusyCursor busy;
-            doc = report.prepare();
-        }
-        report::TfrmReportPreview preview(doc, this);
-        connect(&preview, &report::TfrmReportPreview::printed, this, &TfrmPrint::reportPrinted);
-        Dialogs::instance().execModal(&preview);
-        return;
-    }
-    // The designer's preview binds the same data and variables as the print.
-    report::TfrmReportDesigner designer(
-        m_template.bytes, m_template.fileName,
-        [this](std::shared_ptr<const report::Template> t) { return makeReport(std::move(t)); }, this);
-    connect(&designer, &report::TfrmReportDesigner::saved, this, &TfrmPrint::reportSaved);
-    Dialogs::instance().execModal(&designer);
+    const ReportRun::Mode runMode = mode == OutputMode::Print     ? ReportRun::Mode::Print
+                                    : mode == OutputMode::Preview ? ReportRun::Mode::Preview
+                                                                  : ReportRun::Mode::Design;
+    ReportRun::Events events;
+    events.printed = [this] { reportPrinted(); };
+    events.saved = [this](const QString& path) { reportSaved(path); };
+    ReportRun::output(
+        report, runMode, m_template.bytes, m_template.fileName,
+        [this](std::shared_ptr<const report::Template> t) { return makeReport(std::move(t)); }, this, events);
 }

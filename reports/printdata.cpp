@@ -103,6 +103,8 @@ PrintJob inventoryList(const InventoryOptions& o, const QString& collation, cons
                              : o.group == InventoryOptions::ByMediaType ? QStringLiteral("KEYNAME")
                                                                         : QStringLiteral("NONE");
     job.variables.append({QStringLiteral("Grouping.Type"), quoted(grouping)});
+    // "Liste zum Ausfüllen": the same rows, with a column to tick off
+    job.variables.append({QStringLiteral("Liste.Ausfuellen"), o.fillInList});
     return job;
 }
 

@@ -86,7 +86,7 @@ struct InventoryOptions
         OnlyDelisted,
         AllMedia
     };
-    bool fillInList = false; // "Liste zum Ausfüllen": shown, changes nothing
+    bool fillInList = false; // "Liste zum Ausfüllen": the same data, the variable Liste.Ausfuellen
     Sort sort = ByInventoryNo;
     Group group = BySubject;
     bool onlyAntolin = false, onlySchoolbooks = false, onlyMarked = false, onlyDuplicates = false,

@@ -7,6 +7,8 @@
 #include "platform/report/ReportDocument.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportTemplate.h"
+#include "reports/printdata.h"
+#include "reports/receipts.h"
 #include "support/SampleLibrary.h"
 #include "support/TestDatabase.h"
 
@@ -18,15 +20,28 @@
 
 namespace {
 
-using Vars = QList<QPair<QString, QVariant>>;
+using namespace PrintData;
 
+// A template with what the program hands it (the print window's job).
 struct Case
 {
     QString file;
-    QString rows; // frxDBDataset1; empty: the template reads its own data
-    Vars variables;
+    PrintJob job;
     QString before = {}; // a statement run first
 };
+
+PrintJob withVariables(PrintJob job, const Variables& more)
+{
+    job.variables += more;
+    return job;
+}
+
+PrintJob rows(const QString& sql)
+{
+    PrintJob job;
+    job.sql = sql;
+    return job;
+}
 
 } // namespace
 
@@ -43,7 +58,8 @@ QString allText(const report::Document& doc)
 {
     QStringList texts;
     for (int p = 0; p < doc.pageCount(); ++p)
-        for (const auto& t : doc.pageTexts(p)) texts << t.text;
+        for (const auto& t : doc.pageTexts(p))
+            texts << t.text;
     return texts.join(QLatin1Char('\n'));
 }
 
@@ -62,7 +78,8 @@ QStringList column(Connection& c, const QString& sql)
 {
     QStringList values;
     const ResultSet rows = c.select(sql);
-    for (int i = 0; i < rows.size(); ++i) values << rows.value(i, 0).toString();
+    for (int i = 0; i < rows.size(); ++i)
+        values << rows.value(i, 0).toString();
     values.sort();
     return values;
 }
@@ -82,8 +99,11 @@ class TestTemplates : public QObject
         if (!c.before.isEmpty()) m_db->conn().execute(c.before);
         report::Report r(report::Template::load(templatePath(c.file)));
         r.setConnection(&m_db->conn());
-        for (const auto& [name, value] : c.variables) r.setVariable(name, value);
-        if (!c.rows.isEmpty()) r.setDataset("frxDBDataset1", report::cursorSource(m_db->conn().openCursor(c.rows)));
+        for (const auto& [name, value] : c.job.variables)
+            r.setVariable(name, value);
+        if (!c.job.sql.isEmpty())
+            r.setDataset("frxDBDataset1",
+                         report::cursorSource(m_db->conn().openCursor(c.job.sql, c.job.params)));
         auto doc = r.prepare();
         doc->layoutAll();
         return doc;
@@ -95,7 +115,8 @@ class TestTemplates : public QObject
         if (shots.isEmpty()) return;
         QDir().mkpath(shots);
         for (int p = 0; p < qMin(doc.pageCount(), 3); ++p)
-            report::renderPage(doc, p, 110).save(QDir(shots).filePath(QString("%1-%2.png").arg(file).arg(p + 1)));
+            report::renderPage(doc, p, 110)
+                .save(QDir(shots).filePath(QString("%1-%2.png").arg(file).arg(p + 1)));
     }
 
 private Q_SLOTS:
@@ -114,55 +135,63 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("pages");
         const QString lib = QStringLiteral("Bücherei der Grundschule Am Rosenhügel");
+        const QString collation; // the test database has no German collation
+        LendOptions lend;
+        lend.onlyOverdue = false;
+        InventoryOptions bySubject;
+        InventoryOptions fillIn;
+        fillIn.fillInList = true;
+        fillIn.group = InventoryOptions::NoGroup;
+        IdCardOptions cards;
+        std::array<bool, 8> damaged{true};
         QTest::newRow("Ausleihliste")
-            << Case{"Lend.fr3", "select * from v_lend order by classno, class, readername", {}}
+            << Case{"Lend.fr3", lendList(lend)}
             << QStringList{"Ausleihliste", lib, "Klasse 3A", "Müller, Jürgen", "Räuber Hotzenplotz"} << 1;
         QTest::newRow("Inventarliste nach Fach")
-            << Case{"Inv_List.fr3",
-                    "select * from v_inventory order by subject, inventoryno",
-                    {{"Grouping.Type", "'SUBJECT'"}}}
-            << QStringList{"Inventarliste", "Schulfach: Mathematik", "Medien insgesamt: 30", "Pünktchen und Anton"}
+            << Case{"Inv_List.fr3", inventoryList(bySubject, collation, {}, {})}
+            << QStringList{"Inventarliste", "Schulfach: Mathematik", "Medien insgesamt: 30",
+                           "Pünktchen und Anton"}
             << 1;
         QTest::newRow("Inventarliste zum Ausfüllen")
-            << Case{"Inv_List.fr3",
-                    "select * from v_inventory order by inventoryno",
-                    {{"Grouping.Type", "'NONE'"}, {"Liste.Ausfuellen", true}}}
+            << Case{"Inv_List.fr3", inventoryList(fillIn, collation, {}, {})}
             << QStringList{"vorhanden", "Medien insgesamt: 30"} << 1;
-        QTest::newRow("Leserliste")
-            << Case{"Readers.fr3", "select * from v_readers order by class, classname, fullname",
-                    {{"Grouping.Type", "'CLASS'"}}}
-            << QStringList{"Leserliste", "Klasse 4b", "Öztürk, Ayşe", "Leser insgesamt: 5"} << 1;
+        QTest::newRow("Leserliste") << Case{"Readers.fr3", readerList(ReaderListOptions{}, collation)}
+                                    << QStringList{"Leserliste", "Klasse 4b", "Öztürk, Ayşe",
+                                                   "Leser insgesamt: 4"}
+                                    << 1;
         QTest::newRow("Bibliotheksausweise")
-            << Case{"IDCards.fr3",
-                    "select BARCODE, LASTNAME, FIRSTNAME, SALUTATION, CLASSNAME, CLASS, ZIP, CITY, STREET, POSTCODE "
-                    "from v_IDCards_picture where active = 1 order by class, classname, lastname",
-                    {{"IDCARDS.Type", "'Picture'"}, {"IDCARDS.Grouping", true}}}
-            << QStringList{"Jürgen Müller", "Klasse 4b", "Bibliotheksausweis", lib} << 2;
-        QTest::newRow("Barcodeaufkleber") << Case{"SimpleLabel.fr3", {}, {}} << QStringList{lib} << 1;
+            << Case{"IDCards.fr3", idCards(cards, true, collation)}
+            << QStringList{"Jürgen Müller", "Klasse 4b", "Bibliotheksausweis", lib} << 3;
+        QTest::newRow("Barcodeaufkleber")
+            << Case{"SimpleLabel.fr3", simpleLabels(1)} << QStringList{lib} << 1;
         QTest::newRow("Buchdaten-Etiketten")
-            << Case{"MediaLabel_Multi.fr3", {}, {}} << QStringList{"Ronja Räubertochter", "KÄS"} << 1;
+            << Case{"MediaLabel_Multi.fr3", mediaLabels(1)} << QStringList{"Ronja Räubertochter", "KÄS"} << 1;
         QTest::newRow("Buchdaten-Etikett Bondrucker")
-            << Case{"MediaLabel.fr3", {}, {}, "update printcodes set barcode = f_book_barcode(1) where id = (select min(id) from printcodes)"} << QStringList{"Die unendliche Geschichte"} << 1;
+            << Case{"MediaLabel.fr3", PrintJob{},
+                    "update printcodes set barcode = f_book_barcode(1) where id = (select min(id) from "
+                    "printcodes)"}
+            << QStringList{"Die unendliche Geschichte"} << 1;
         QTest::newRow("Statistik")
-            << Case{"Stats.fr3",
-                    {},
-                    {{"Statistics.from", "'" + QDate::currentDate().addDays(-365).toString("dd.MM.yyyy") + "'"},
-                     {"Statistics.until", "'" + QDate::currentDate().toString("dd.MM.yyyy") + "'"}}}
+            << Case{"Stats.fr3", statistics(QDate::currentDate().addDays(-365), QDate::currentDate())}
             << QStringList{"Ausleihstatistik", "Zeitraum:", "Die am häufigsten ausgeliehenen Titel"} << 2;
-        QTest::newRow("Mahnungen") << Case{"Reminder.fr3", {}, {}}
-                                   << QStringList{"Mahnung", "Guten Tag Lukas Schäfer,", "Mahngebühr gesamt"} << 3;
-        QTest::newRow("Ersatz")
-            << Case{"Replacement.fr3", "select * from v_replacement where freeboolean1 = 1 order by lastname", {}}
-            << QStringList{"Ersatz für beschädigte oder verlorene Medien", "Gesamtbetrag", "Öztürk"} << 2;
+        QTest::newRow("Mahnungen") << Case{"Reminder.fr3", reminders()}
+                                   << QStringList{"Mahnung", "Guten Tag Lukas Schäfer,", "Mahngebühr gesamt"}
+                                   << 3;
+        QTest::newRow("Ersatz") << Case{"Replacement.fr3", replacement(damaged, collation)}
+                                << QStringList{"Ersatz für beschädigte oder verlorene Medien", "Gesamtbetrag",
+                                               "Öztürk"}
+                                << 2;
         QTest::newRow("Lehrmittel Klasse")
-            << Case{"SB_Class.fr3", "select * from v_schoolbooks order by classname, readername, date_out", {}}
+            << Case{"SB_Class.fr3", schoolbooks({}, {}, {}, collation)}
             << QStringList{"Lehrmittel-Leihschein", "Klasse 3a", "Mathematik Klasse 3"} << 2;
         QTest::newRow("Lehrmittel Schüler")
-            << Case{"SB_Reader.fr3", {}, {{"Select.ReaderID", "'1'"}}}
+            << Case{"SB_Reader.fr3", withVariables({}, Receipts::variables(1))}
             << QStringList{"Lehrmittel-Leihschein", "Jürgen Müller", "Mathematik Klasse 3"} << 1;
-        QTest::newRow("Beleg") << Case{"Receipt.fr3", {}, {{"Select.ReaderID", "'1'"}}}
-                               << QStringList{"Ausleihbeleg", "Die unendliche Geschichte", "Medien ausgeliehen"} << 1;
-        QTest::newRow("Zählliste") << Case{"Inv_Count.fr3", {}, {}}
+        QTest::newRow("Beleg") << Case{"Receipt.fr3", withVariables({}, Receipts::variables(1))}
+                               << QStringList{"Ausleihbeleg", "Die unendliche Geschichte",
+                                              "Medien ausgeliehen"}
+                               << 1;
+        QTest::newRow("Zählliste") << Case{"Inv_Count.fr3", PrintJob{}}
                                    << QStringList{"Inventar-Zählliste", "CD / Hörbuch", "Summe"} << 1;
     }
     void rendersWithExpectedTexts()
@@ -178,7 +207,8 @@ private Q_SLOTS:
         }
         QCOMPARE(doc->pageCount(), pages);
         const QString text = allText(*doc);
-        for (const QString& e : expected) QVERIFY2(text.contains(e), qPrintable(e + " fehlt in\n" + text.left(3000)));
+        for (const QString& e : expected)
+            QVERIFY2(text.contains(e), qPrintable(e + " fehlt in\n" + text.left(3000)));
         QVERIFY(!text.contains("FEHLER"));
         QVERIFY(!text.contains(QChar(0xFFFD))); // no broken umlauts
         const QString pdf = m_dir.filePath(c.file + ".pdf");
@@ -191,16 +221,16 @@ private Q_SLOTS:
     // library's logo: the photo is read again for every card.
     void cardsShowTheirReadersPhoto()
     {
-        auto doc = render(Case{"IDCards.fr3",
-                               "select BARCODE, LASTNAME, FIRSTNAME, CLASSNAME from v_IDCards_picture "
-                               "where id in (1, 2) order by id",
-                               {{"IDCARDS.Type", "'Picture'"}}});
+        auto doc = render(
+            Case{"IDCards.fr3", withVariables(rows("select BARCODE, LASTNAME, FIRSTNAME, CLASSNAME "
+                                                   "from v_IDCards_picture where id in (1, 2) order by id"),
+                                              {{"IDCARDS.Type", "'Picture'"}})});
         const QImage page = report::renderPage(*doc, 0, 100);
         const double px = 100 / 25.4;
         // near the top left corner of the picture box of the first and the second card
         const QColor first = page.pixelColor(int((20 + 6) * px), int((13.5 + 15) * px));
         const QColor second = page.pixelColor(int((20 + 85 + 6) * px), int((13.5 + 15) * px));
-        QCOMPARE(first.name(), QColor("#1565c0").name()); // Jürgen's photo
+        QCOMPARE(first.name(), QColor("#1565c0").name());  // Jürgen's photo
         QCOMPARE(second.name(), QColor("#2e7d32").name()); // Ayşe has none: the logo
     }
 
@@ -208,13 +238,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<Case>("c");
         QTest::addColumn<QString>("codes"); // the statement of the codes on page 1
-        QTest::newRow("Barcodeaufkleber") << Case{"SimpleLabel.fr3", {}, {}} << "select barcode from printcodes";
-        QTest::newRow("Buchdaten-Etiketten")
-            << Case{"MediaLabel_Multi.fr3", {}, {}} << "select barcode from books where print_label = 1";
+        QTest::newRow("Barcodeaufkleber")
+            << Case{"SimpleLabel.fr3", simpleLabels(1)} << "select barcode from printcodes";
+        QTest::newRow("Buchdaten-Etiketten") << Case{"MediaLabel_Multi.fr3", mediaLabels(1)}
+                                             << "select barcode from books where print_label = 1";
+        IdCardOptions alphabetical;
+        alphabetical.grouped = false;
         QTest::newRow("Bibliotheksausweise")
-            << Case{"IDCards.fr3", "select BARCODE, LASTNAME, FIRSTNAME, CLASSNAME from v_IDCards_logo order by lastname",
-                    {}}
-            << "select barcode from readers";
+            << Case{"IDCards.fr3", idCards(alphabetical, false, {})} << "select barcode from readers";
     }
     void barcodesReadBack()
     {
