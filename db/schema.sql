@@ -476,6 +476,9 @@ CREATE INDEX IX_BOOKS_SUBTITLE ON BOOKS (SUBTITLE);
 CREATE INDEX IX_BOOKS_RLABEL ON BOOKS (RLABEL);
 -- the media window's subject lists read only media with a subject
 CREATE INDEX IX_BOOKS_SUBJECT ON BOOKS (SUBJECT);
+-- the inventory list's default order (by subject, then inventory number):
+-- its preview shows page 1 without sorting every medium first
+CREATE INDEX IX_BOOKS_SUBJECT_INVNO ON BOOKS (SUBJECT, INVENTORYNO);
 CREATE INDEX IX_BOOKS_CREATEDATE ON BOOKS (CREATEDATE);
 CREATE INDEX IX_BOOKS_ANTOLIN_NUMREAD ON BOOKS (ANTOLIN_NUMREAD);
 

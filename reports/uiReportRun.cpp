@@ -81,7 +81,7 @@ void showException(const std::exception& e)
 {
     const auto* db = dynamic_cast<const DbError*>(&e);
     Dialogs::instance().showMessage(QStringLiteral("Exception-Anzeige: ") +
-                              (db ? db->germanMessage() : QString::fromUtf8(e.what())));
+                                    (db ? db->germanMessage() : QString::fromUtf8(e.what())));
 }
 
 bool runTemplate(Tdmtamlo_sql& dm, const QString& fileName, const PrintData::Variables& variables, Mode mode,
@@ -92,7 +92,8 @@ bool runTemplate(Tdmtamlo_sql& dm, const QString& fileName, const PrintData::Var
         const auto bind = [&dm, &variables](std::shared_ptr<const report::Template> tmpl) {
             auto rep = std::make_unique<report::Report>(std::move(tmpl));
             rep->setConnection(dm.ZConnection1);
-            for (const auto& v : PrintData::databaseVariables(dm.serverData, dm.ZConnection1->params().database))
+            for (const auto& v :
+                 PrintData::databaseVariables(dm.serverData, dm.ZConnection1->params().database))
                 rep->setVariable(v.first, v.second);
             for (const auto& v : variables)
                 rep->setVariable(v.first, v.second);

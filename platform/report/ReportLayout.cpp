@@ -535,7 +535,10 @@ bool Layouter::buildObject(const Band& band, const ReportObject& o, PageItem& it
         item.totalPages = o.text.totalPages;
         const QString family = o.font.isEmpty() ? m_t->fontFamily() : o.font;
         double points = o.size > 0 ? o.size : m_t->fontSize();
-        item.font = m_fonts.fontId(family, points, o.bold, o.italic, o.underline);
+        auto known = m_objectFonts.constFind(&o);
+        if (known == m_objectFonts.constEnd())
+            known = m_objectFonts.insert(&o, m_fonts.fontId(family, points, o.bold, o.italic, o.underline));
+        item.font = *known;
         item.flags = alignmentFlags(o);
         item.line = o.border;
         item.padding = o.border > 0 || o.fill.isValid() ? 0.6 : 0; // text off the frame
@@ -545,11 +548,18 @@ bool Layouter::buildObject(const Band& band, const ReportObject& o, PageItem& it
             item.font = m_fonts.fontId(family, points, o.bold, o.italic, o.underline);
         }
         if (band.stretch && o.wrap && !item.text.isEmpty()) {
-            const double needed =
-                m_fonts.textHeight(item.font, item.text, o.rect.width() - 2 * item.padding, item.flags);
-            if (needed > item.rect.height()) {
-                item.rect.setHeight(needed);
-                bandHeight = qMax(bandHeight, item.rect.bottom());
+            // One line that fits is measured once, here; painting uses it.
+            const double width = item.text.contains(QLatin1Char('\n')) || item.totalPages
+                                     ? room + 1
+                                     : m_fonts.textWidth(item.font, item.text);
+            if (width <= room) {
+                item.textWidth = width;
+            } else {
+                const double needed = m_fonts.textHeight(item.font, item.text, room, item.flags);
+                if (needed > item.rect.height()) {
+                    item.rect.setHeight(needed);
+                    bandHeight = qMax(bandHeight, item.rect.bottom());
+                }
             }
         }
         return true;

@@ -102,6 +102,7 @@ private:
     QHash<QString, QVariant> m_variables, m_shortVariables; // lower-case names
     QHash<QString, std::shared_ptr<Ref>> m_refs;
     FontCache m_fonts;
+    QHash<const ReportObject*, int> m_objectFonts; // the font of each text object
     QHash<QString, QImage> m_files;
 
     QVector<Section> m_sections;

@@ -25,20 +25,24 @@ int FontCache::fontId(const QString& family, double points, bool bold, bool ital
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setStyleStrategy(QFont::PreferOutline);
     m_fonts << f;
+    m_metrics << QFontMetricsF(f);
     m_ids.insert(key, int(m_fonts.size() - 1));
     return int(m_fonts.size() - 1);
 }
 
 double FontCache::textHeight(int id, const QString& text, double widthMm, int flags) const
 {
-    const QFontMetricsF fm(m_fonts[id]);
+    const QFontMetricsF& fm = m_metrics[id];
+    // Most cells hold one short line: no need to lay out the wrapping.
+    if (!text.contains(QLatin1Char('\n')) && fm.horizontalAdvance(text) <= widthMm * unitsPerMm)
+        return fm.height() / unitsPerMm;
     const QRectF r = fm.boundingRect(QRectF(0, 0, widthMm * unitsPerMm, 1e7), flags, text);
     return qMax(r.height(), fm.height()) / unitsPerMm;
 }
 
 double FontCache::textWidth(int id, const QString& text) const
 {
-    return QFontMetricsF(m_fonts[id]).horizontalAdvance(text) / unitsPerMm;
+    return m_metrics[id].horizontalAdvance(text) / unitsPerMm;
 }
 
 std::shared_ptr<const BarcodeShape> encodeBarcode(BarcodeType type, const QString& value, bool humanText)
@@ -79,27 +83,86 @@ std::shared_ptr<const BarcodeShape> encodeBarcode(BarcodeType type, const QStrin
 
 namespace {
 
-void paintText(const PageItem& item, const FontCache& fonts, QPainter& p, const QString& totalPagesText)
+// Texts are drawn in font units (1/10 pt), the painter's state changed only
+// where it differs from the text before: a list page holds hundreds of texts.
+class TextPainter
 {
-    if (item.fill.isValid()) p.fillRect(item.rect, item.fill);
-    if (item.line > 0) {
-        p.setPen(QPen(Qt::black, item.line));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(item.rect);
+public:
+    TextPainter(QPainter& p, const FontCache& fonts) : m_p(p), m_fonts(fonts) {}
+
+    void paint(const PageItem& item, const QString& totalPagesText)
+    {
+        if (item.fill.isValid() || item.line > 0) {
+            leave();
+            if (item.fill.isValid()) m_p.fillRect(item.rect, item.fill);
+            if (item.line > 0) {
+                m_p.setPen(QPen(Qt::black, item.line));
+                m_p.setBrush(Qt::NoBrush);
+                m_p.drawRect(item.rect);
+            }
+        }
+        QString text = item.text;
+        if (item.totalPages) text.replace(totalPagesMarker(), totalPagesText);
+        if (text.isEmpty()) return;
+        enter();
+        if (item.font != m_font) {
+            m_p.setFont(m_fonts.font(item.font));
+            m_font = item.font;
+        }
+        if (item.color != m_color || !m_penSet) {
+            m_p.setPen(item.color);
+            m_color = item.color;
+            m_penSet = true;
+        }
+        constexpr double u = FontCache::unitsPerMm;
+        const QRectF box(QPointF(item.rect.left() + item.padding, item.rect.top()) * u,
+                         QSizeF(item.rect.width() - 2 * item.padding, item.rect.height()) * u);
+        const QFontMetricsF& fm = m_fonts.metrics(item.font);
+        const double width = item.textWidth >= 0                ? item.textWidth * u
+                             : text.contains(QLatin1Char('\n')) ? box.width() + 1
+                                                                : fm.horizontalAdvance(text);
+        if (width > box.width()) {
+            m_p.drawText(box, item.flags, text); // wraps, or is cut at the box
+            return;
+        }
+        // One line that fits: placed by hand, without Qt's text layout.
+        const int h = item.flags & Qt::AlignHorizontal_Mask;
+        const double x = h & Qt::AlignRight     ? box.right() - width
+                         : h & Qt::AlignHCenter ? box.left() + (box.width() - width) / 2
+                                                : box.left();
+        const int v = item.flags & Qt::AlignVertical_Mask;
+        const double y = v & Qt::AlignBottom    ? box.bottom() - fm.descent()
+                         : v & Qt::AlignVCenter ? box.top() + (box.height() - fm.height()) / 2 + fm.ascent()
+                                                : box.top() + fm.ascent();
+        m_p.drawText(QPointF(x, y), text);
     }
-    QString text = item.text;
-    if (item.totalPages) text.replace(totalPagesMarker(), totalPagesText);
-    if (text.isEmpty()) return;
-    const double k = 1.0 / FontCache::unitsPerMm;
-    const QRectF box = item.rect.adjusted(item.padding, 0, -item.padding, 0);
-    p.save();
-    p.translate(box.topLeft());
-    p.scale(k, k);
-    p.setFont(fonts.font(item.font));
-    p.setPen(item.color);
-    p.drawText(QRectF(0, 0, box.width() / k, box.height() / k), item.flags, text);
-    p.restore();
-}
+
+    // Back to millimetres for the other objects.
+    void leave()
+    {
+        if (!m_inText) return;
+        m_p.restore();
+        m_inText = false;
+    }
+
+private:
+    void enter()
+    {
+        if (m_inText) return;
+        m_p.save();
+        m_p.scale(1.0 / FontCache::unitsPerMm, 1.0 / FontCache::unitsPerMm);
+        m_inText = true;
+        m_font = -1;
+        m_penSet = false;
+    }
+
+    QPainter& m_p;
+    const FontCache& m_fonts;
+    bool m_inText = false;
+    int m_font = -1;
+    QColor m_color;
+    bool m_penSet = false;
+};
 
 void paintBarcode(const PageItem& item, QPainter& p)
 {
@@ -204,10 +267,12 @@ void paintItems(const Page& page, const FontCache& fonts, QPainter& painter, con
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(target.topLeft());
     painter.scale(target.width() / page.size.width(), target.height() / page.size.height());
+    TextPainter texts(painter, fonts);
     for (const PageItem& item : page.items) {
+        if (item.kind != ObjectKind::Text) texts.leave();
         switch (item.kind) {
         case ObjectKind::Text:
-            paintText(item, fonts, painter, totalPagesText);
+            texts.paint(item, totalPagesText);
             break;
         case ObjectKind::Barcode:
             if (item.barcode) paintBarcode(item, painter);
@@ -232,6 +297,7 @@ void paintItems(const Page& page, const FontCache& fonts, QPainter& painter, con
             break;
         }
     }
+    texts.leave();
     painter.restore();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/report/ReportTemplate.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QStringList>
 #include <QVector>
@@ -44,9 +45,10 @@ struct PageItem
     QRectF rect; // mm on the page
     QPointF p1, p2;
     QString text;
-    int font = 0;       // index into the font cache
-    int flags = 0;      // Qt alignment and wrap flags
-    double padding = 0; // mm left and right inside a framed or filled text
+    int font = 0;          // index into the font cache
+    int flags = 0;         // Qt alignment and wrap flags
+    double padding = 0;    // mm left and right inside a framed or filled text
+    double textWidth = -1; // mm of a text known to fit on one line (-1: not measured)
     bool totalPages = false;
     QColor color, fill;
     double line = 0; // frame or line width in mm
@@ -70,6 +72,7 @@ class FontCache
 public:
     int fontId(const QString& family, double points, bool bold, bool italic, bool underline);
     const QFont& font(int id) const { return m_fonts[id]; }
+    const QFontMetricsF& metrics(int id) const { return m_metrics[id]; }
     // Height in mm the text needs at width mm.
     double textHeight(int id, const QString& text, double widthMm, int flags) const;
     // Width in mm of the text on one line.
@@ -79,6 +82,7 @@ public:
 
 private:
     QVector<QFont> m_fonts;
+    QVector<QFontMetricsF> m_metrics;
     QHash<QString, int> m_ids;
 };
 

@@ -455,7 +455,7 @@ private Q_SLOTS:
             runAllUpdates(c);
             QCOMPARE(c.scalar(QStringLiteral("select cast(database_version as varchar(12)) from settings"))
                          .toString(),
-                     QStringLiteral("1.001"));
+                     QStringLiteral("1.002"));
             QCOMPARE(lib.count(QStringLiteral("select invappport from settings")), 20010);
             QCOMPARE(lib.count(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = "
                                               "'IX_BOOKS_BARCODE'")),
@@ -512,7 +512,7 @@ private Q_SLOTS:
         runAllUpdates(tamlo);
         QCOMPARE(tamlo.scalar(QStringLiteral("select cast(database_version as varchar(12)) from settings"))
                      .toString(),
-                 QStringLiteral("1.001"));
+                 QStringLiteral("1.002"));
     }
 
     // The same contracts on a server, as the administrator and as the

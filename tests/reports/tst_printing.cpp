@@ -40,7 +40,8 @@ struct Captured
             pages = doc->pageCount();
             QStringList texts;
             for (int p = 0; p < pages; ++p)
-                for (const auto& t : doc->pageTexts(p)) texts << t.text;
+                for (const auto& t : doc->pageTexts(p))
+                    texts << t.text;
             text = texts.join('\n');
         };
     }
