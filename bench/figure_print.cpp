@@ -37,7 +37,8 @@ std::unique_ptr<report::Report> bound(Tdmtamlo_sql& dm, const PrintData::PrintJo
 
 void inventoryList(Tdmtamlo_sql& dm, const FigureContext& ctx, const QString& pdf)
 {
-    const PrintData::PrintJob job = PrintData::inventoryList(PrintData::InventoryOptions{}, dm.fCollation, {}, {});
+    const PrintData::PrintJob job =
+        PrintData::inventoryList(PrintData::InventoryOptions{}, dm.fCollation, {}, {});
     Samples firstPage, whole;
     int pages = 0;
     for (int i = 0; i < qMax(1, qMin(ctx.runs, 3)); ++i) {
@@ -55,7 +56,8 @@ void inventoryList(Tdmtamlo_sql& dm, const FigureContext& ctx, const QString& pd
         whole.add(msSince(t));
         pages = doc->pageCount();
     }
-    Report::instance().add(QStringLiteral("print"), QStringLiteral("inventory list: preview shows page 1"), firstPage);
+    Report::instance().add(QStringLiteral("print"), QStringLiteral("inventory list: preview shows page 1"),
+                           firstPage);
     Report::instance().add(QStringLiteral("print"), QStringLiteral("inventory list: all pages to PDF"), whole,
                            QStringLiteral("%1 pages, %2 pages/s, %3 MB")
                                .arg(pages)
@@ -68,8 +70,9 @@ void labelSheet(Tdmtamlo_sql& dm, const FigureContext& ctx, const QString& pdf)
 {
     Connection& c = *dm.ZConnection1;
     c.execute(QStringLiteral("update books set print_label = 3 where print_label = 1"));
-    c.execute(QStringLiteral("update books set print_label = 1 where id in "
-                             "(select first 21 id from books where coalesce(print_label, 0) = 0 order by id)"));
+    c.execute(
+        QStringLiteral("update books set print_label = 1 where id in "
+                       "(select first 21 id from books where coalesce(print_label, 0) = 0 order by id)"));
     Samples sheet;
     for (int i = 0; i < qMax(1, ctx.runs); ++i) {
         QElapsedTimer t;

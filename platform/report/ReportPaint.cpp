@@ -1,5 +1,7 @@
 #include "platform/report/ReportPaint.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -122,7 +124,13 @@ public:
                              : text.contains(QLatin1Char('\n')) ? box.width() + 1
                                                                 : fm.horizontalAdvance(text);
         if (width > box.width()) {
-            m_p.drawText(box, item.flags, text); // wraps, or is cut at the box
+            // Wrapped text shows whole lines only: the line that no longer
+            // fits the box is left out rather than cut through.
+            QRectF lines = box;
+            const bool top = !(item.flags & (Qt::AlignBottom | Qt::AlignVCenter));
+            if ((item.flags & Qt::TextWordWrap) && top && box.height() >= fm.lineSpacing())
+                lines.setHeight(std::floor(box.height() / fm.lineSpacing()) * fm.lineSpacing());
+            m_p.drawText(lines, item.flags, text); // wraps, or is cut at the box
             return;
         }
         // One line that fits: placed by hand, without Qt's text layout.

@@ -109,11 +109,12 @@ class TestTemplates : public QObject
         return doc;
     }
 
-    void keepShots(const report::Document& doc, const QString& file)
+    void keepShots(report::Document& doc, const QString& file)
     {
         const QString shots = qEnvironmentVariable("TAMLO_TEST_SHOTS");
         if (shots.isEmpty()) return;
         QDir().mkpath(shots);
+        report::exportPdf(doc, QDir(shots).filePath(file + ".pdf"));
         for (int p = 0; p < qMin(doc.pageCount(), 3); ++p)
             report::renderPage(doc, p, 110)
                 .save(QDir(shots).filePath(QString("%1-%2.png").arg(file).arg(p + 1)));
