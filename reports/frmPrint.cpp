@@ -128,6 +128,8 @@ TfrmPrint::TfrmPrint(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(
     QFont big = lblStep->font();
     big.setBold(true);
     lblStep->setFont(big);
+    // the title keeps its three lines however tall the option page is
+    lblStep->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("pcPages"));

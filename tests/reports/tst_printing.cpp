@@ -6,6 +6,8 @@
 #include "platform/Dataset.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportDocument.h"
+#include "platform/report/uiReportPreview.h"
+#include "reports/frmPrint.h"
 #include "reports/receipts.h"
 #include "reports/uiReportRun.h"
 #include "support/SampleLibrary.h"
@@ -13,7 +15,10 @@
 #include "support/WidgetLookup.h"
 
 #include <QAction>
+#include <QDir>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -47,6 +52,15 @@ struct Captured
     }
     ~Captured() { ReportRun::testOutput = nullptr; }
 };
+
+// With TAMLO_TEST_SHOTS=<folder> the windows are saved as PNG to look at.
+void keepShot(QWidget* w, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("TAMLO_TEST_SHOTS");
+    if (shots.isEmpty()) return;
+    QDir().mkpath(shots);
+    w->grab().save(QDir(shots).filePath(name + ".png"));
+}
 
 } // namespace
 
@@ -136,6 +150,48 @@ private Q_SLOTS:
         QCOMPARE(t.messages().size(), 1);
         QVERIFY2(t.messages().first().startsWith("Exception-Anzeige: "), qPrintable(t.messages().first()));
         QVERIFY(t.messages().first().contains("Zeile 2"));
+    }
+
+    // The librarian's way through the print window: the inventory list in
+    // the preview shows the sample library's media on its first page.
+    void wizardToPreview()
+    {
+        TestDataModule t(SampleLibrary::seed);
+        TfrmPrint w(*t.dm);
+        w.resize(760, 620);
+        w.show();
+        auto* lblStep = child<QLabel>(&w, "lblStep");
+        auto* btnNext = child<QPushButton>(&w, "btnNext");
+        QVERIFY(lblStep->text().startsWith("Schritt 1:"));
+        QVERIFY(!btnNext->isEnabled());
+        child<QRadioButton>(&w, "rbInventory")->click();
+        keepShot(&w, "print-step1");
+        btnNext->click();
+        QVERIFY(lblStep->text().startsWith("Schritt 2:"));
+        keepShot(&w, "print-step2");
+        btnNext->click();
+        QVERIFY(lblStep->text().startsWith("Schritt 3:"));
+        QCOMPARE(btnNext->text(), QString("Fertigstellen"));
+        child<QRadioButton>(&w, "rbPreview")->click();
+        keepShot(&w, "print-step3");
+
+        // the real preview window, shown modally through the dialogs
+        bool shown = false;
+        t.dialogs().queueModal([&](QWidget* window) {
+            auto* preview = qobject_cast<report::TfrmReportPreview*>(window);
+            if (!preview) return int(QDialog::Rejected);
+            preview->resize(900, 1000);
+            preview->show();
+            QTest::qWait(50);
+            shown = child<QLabel>(preview, "lblPage")->text().contains("Seite 1");
+            keepShot(preview, "print-preview");
+            return int(QDialog::Accepted);
+        });
+        btnNext->click();
+        QVERIFY(shown);
+        QCOMPARE(t.messages(), QStringList());
+        QCOMPARE(w.currentJob().key, QString("REP_INV_LIST"));
+        QVERIFY(lblStep->text().startsWith("Schritt 3:")); // ready to print the same again
     }
 
     void singleLabel_data()

@@ -126,7 +126,7 @@ void report(const QStringList& faults)
 
 bool sizeChecked(const Source& s)
 {
-    static const QStringList folders{"app", "catalogue", "readers", "circulation", "data"};
+    static const QStringList folders{"app", "catalogue", "readers", "circulation", "data", "reports"};
     return folders.contains(s.folder);
 }
 
