@@ -1,5 +1,10 @@
 #include "app/uiDeskWindows.h"
 
+#include "admin/frmAbout.h"
+#include "admin/frmCheckUpdates.h"
+#include "admin/frmSqlEditor.h"
+#include "admin/frmTipps.h"
+#include "admin/updates.h"
 #include "app/menu.h"
 #include "catalogue/frmAuthors.h"
 #include "catalogue/frmMedia.h"
@@ -20,7 +25,8 @@ DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
       m_publishers(std::make_unique<TfrmPublishers>(dm)), m_newAuthor(std::make_unique<TfrmNewAuthor>(dm)),
       m_newPublisher(std::make_unique<TfrmNewPublisher>(dm)), m_readers(std::make_unique<TfrmReaders>(dm)),
       m_lend(std::make_unique<TfrmLend>(dm)), m_showBooks(std::make_unique<TfrmShowBooks>(dm)),
-      m_print(std::make_unique<TfrmPrint>(dm)), m_newLabel(std::make_unique<TfrmNewLabel>(dm))
+      m_print(std::make_unique<TfrmPrint>(dm)), m_newLabel(std::make_unique<TfrmNewLabel>(dm)),
+      m_sqlEditor(std::make_unique<TfrmSqlEditor>(dm)), m_about(std::make_unique<TfrmAbout>(dm))
 {
     m_media->pickAuthor = [this] { return pickAuthor(); };
     m_media->editAuthors = [this] { showAuthors(); };
@@ -61,6 +67,25 @@ void DeskWindows::connectTo(TfrmMain& main)
     main.setCommand(QStringLiteral("&Nachetikettierung"),
                     [this] { Dialogs::instance().execModal(m_newLabel.get()); });
     main.showMediaWithSearch = [this](const QString& text) { m_media->showWithSearch(text); };
+
+    // The SQL editor stays open beside the other windows.
+    main.setCommand(QStringLiteral("SQL-&Editor"), [this] {
+        m_sqlEditor->show();
+        m_sqlEditor->raise();
+        m_sqlEditor->activateWindow();
+    });
+    main.setCommand(QStringLiteral("über &Tamlo"), [this] { Dialogs::instance().execModal(m_about.get()); });
+    // The tips and the update windows live only while they are shown.
+    main.setTipsWindow([this, &main] {
+        TfrmTipps frmTipps(m_dm, &main);
+        Dialogs::instance().execModal(&frmTipps);
+    });
+    main.setUpdateCheck([this, &main](bool force) {
+        Updates::checkForUpdates(m_dm, force, [this, &main] {
+            TfrmCheckUpdates frmCheckUpdates(m_dm, &main);
+            Dialogs::instance().execModal(&frmCheckUpdates);
+        });
+    });
 }
 
 void DeskWindows::showMedia()

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+class TfrmAbout;
 class TfrmAuthors;
 class TfrmLend;
 class TfrmMain;
@@ -14,9 +15,11 @@ class TfrmPrint;
 class TfrmPublishers;
 class TfrmReaders;
 class TfrmShowBooks;
+class TfrmSqlEditor;
 class Tdmtamlo_sql;
 
-// The desk windows of the catalogue, the readers, circulation and printing. They are created once at
+// The desk windows of the catalogue, the readers, circulation and printing,
+// and the SQL editor and about window of the administration. They are created once at
 // start and live for the whole run; each is shown modally from the main
 // window and from the others (an author's media, a loan's reader, the picker
 // for co-authors ...). This is where they learn about each other.
@@ -29,8 +32,9 @@ public:
     DeskWindows& operator=(const DeskWindows&) = delete;
 
     // Registers "&Medien", "&Autoren", "&Verlage", "&Leser", "Ausleihe",
-    // "Rückgabe", "&Drucken", "&Nachetikettierung" and the class-overflow
-    // list of the school-year change with the main window.
+    // "Rückgabe", "&Drucken", "&Nachetikettierung", the class-overflow
+    // list of the school-year change, "SQL-&Editor", "über &Tamlo", the tips
+    // window and the update check with the main window.
     void connectTo(TfrmMain& main);
 
     TfrmMedia* media() const { return m_media.get(); }
@@ -43,6 +47,8 @@ public:
     TfrmShowBooks* showBooks() const { return m_showBooks.get(); }
     TfrmPrint* print() const { return m_print.get(); }
     TfrmNewLabel* newLabel() const { return m_newLabel.get(); }
+    TfrmSqlEditor* sqlEditor() const { return m_sqlEditor.get(); }
+    TfrmAbout* about() const { return m_about.get(); }
 
     // The windows' own steps, as the hooks run them.
     void showMedia();
@@ -74,4 +80,6 @@ private:
     std::unique_ptr<TfrmShowBooks> m_showBooks;
     std::unique_ptr<TfrmPrint> m_print;
     std::unique_ptr<TfrmNewLabel> m_newLabel;
+    std::unique_ptr<TfrmSqlEditor> m_sqlEditor;
+    std::unique_ptr<TfrmAbout> m_about;
 };
