@@ -7,6 +7,7 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/uiGridBinding.h"
+#include "reports/frmGridExport.h"
 #include "tools/gridlayout.h"
 
 #include <QAction>
@@ -332,10 +333,13 @@ void TablePage::buildMenu()
     // operations on marked rows come with their own windows
     for (const char* caption :
          {"&Mehrfachänderung für markierte Zeilen", "&Buchdatenabruf für markierte Zeilen",
-          "&Zurückgeben der markierten Medien ", "&Löschen der markierten Zeilen", "&Export"}) {
+          "&Zurückgeben der markierten Medien ", "&Löschen der markierten Zeilen"}) {
         QAction* a = pmTable->addAction(QString::fromUtf8(caption));
         a->setEnabled(false);
     }
+    mnExport = pmTable->addAction(QStringLiteral("&Export"));
+    mnExport->setObjectName(QStringLiteral("mnExport"));
+    connect(mnExport, &QAction::triggered, this, [this] { mnExportClick(); });
     pmTable->addSeparator();
     mnResetColumns = pmTable->addAction(QStringLiteral("&Spaltenreihenfolge Zurücksetzen auf Standard"));
     mnResetColumns->setObjectName(QStringLiteral("mnResetColumns"));
@@ -367,6 +371,14 @@ void TablePage::tsTableShow()
 void TablePage::syncRow()
 {
     syncGridRow(grdBooks, dsBooks, m_books);
+}
+
+void TablePage::mnExportClick()
+{
+    TfrmGridExport w(this);
+    w.theGrid = grdBooks;
+    w.TabName = QStringLiteral("Export Medientabelle");
+    Dialogs::instance().execModal(&w);
 }
 
 void TablePage::mnResetColumnsClick()

@@ -72,10 +72,13 @@ public:
     void tsTableShow();
     void syncRow();
     void mnResetColumnsClick();
+    // "&Export": the grid export window on the media list.
+    void mnExportClick();
 
     QTableView* grdBooks = nullptr;
     MediaTableModel* dsBooks = nullptr;
     QMenu* pmTable = nullptr;
+    QAction* mnExport = nullptr;
     QAction* mnResetColumns = nullptr;
 
 Q_SIGNALS:

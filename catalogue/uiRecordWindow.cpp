@@ -2,8 +2,10 @@
 
 #include "data/dmTamlo.h"
 #include "platform/Dataset.h"
+#include "platform/Dialogs.h"
 #include "platform/uiDataBinder.h"
 #include "platform/uiGridBinding.h"
+#include "reports/frmGridExport.h"
 #include "tools/windowpos.h"
 
 #include <QAction>
@@ -107,11 +109,16 @@ void TRecordWindow::buildTablePage(const QList<DatasetModel::Column>& columns)
                         this, [this] { GridBinding::showCurrentRow(DBGrid1, dsTable, m_dataset); },
                         Qt::QueuedConnection);
             });
-    // Grid export comes with the export window.
     pmTable = new QMenu(this);
     mnExport = pmTable->addAction(QStringLiteral("&Export"));
     mnExport->setObjectName(QStringLiteral("mnExport"));
-    mnExport->setEnabled(false);
+    connect(mnExport, &QAction::triggered, this, [this] {
+        TfrmGridExport w(this);
+        w.theGrid = DBGrid1;
+        w.TabName = m_filterTable == FilterKind::Publisher ? QStringLiteral("Export Verlage")
+                                                           : QStringLiteral("Export Autoren");
+        Dialogs::instance().execModal(&w);
+    });
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmTable->popup(DBGrid1->viewport()->mapToGlobal(pos)); });

@@ -11,6 +11,7 @@
 #include "platform/uiGridBinding.h"
 #include "platform/uiListGrid.h"
 #include "readers/fCalendarDialog.h"
+#include "reports/frmGridExport.h"
 #include "tools/gridlayout.h"
 
 #include <QAction>
@@ -154,10 +155,8 @@ void TfmProtocolList::buildList()
     mnShow = pmProtocol->addAction(QStringLiteral("&Anzeigen"));
     mnShow->setObjectName(QStringLiteral("mnShow"));
     pmProtocol->addSeparator();
-    // The grid export window comes with the printing.
     mnExport = pmProtocol->addAction(QStringLiteral("&Export"));
     mnExport->setObjectName(QStringLiteral("mnExport"));
-    mnExport->setEnabled(false);
     mnStandardWidth = pmProtocol->addAction(QStringLiteral("&Standard-Spaltenbreite"));
     mnStandardWidth->setObjectName(QStringLiteral("mnStandardWidth"));
 }
@@ -172,6 +171,7 @@ void TfmProtocolList::connectControls()
     connect(mnExtend, &QAction::triggered, this, [this] { mnExtendClick(); });
     connect(mnIndividualDate, &QAction::triggered, this, [this] { mnIndividualDateClick(); });
     connect(mnShow, &QAction::triggered, this, [this] { mnShowClick(); });
+    connect(mnExport, &QAction::triggered, this, [this] { mnExportClick(); });
     connect(mnStandardWidth, &QAction::triggered, this, [this] { mnStandardWidthClick(); });
     connect(pmProtocol, &QMenu::aboutToShow, this, [this] { updateMenu(); });
     connect(dbgProtocol, &QTableView::customContextMenuRequested, this,
@@ -310,6 +310,14 @@ void TfmProtocolList::updateMenu()
     mnExtend->setEnabled(row);
     mnIndividualDate->setEnabled(row);
     mnShow->setEnabled(row && bool(showMedium));
+}
+
+void TfmProtocolList::mnExportClick()
+{
+    // No sheet name of its own: the workbook's is "Tamlo-Export".
+    TfrmGridExport w(this);
+    w.theGrid = dbgProtocol;
+    Dialogs::instance().execModal(&w);
 }
 
 void TfmProtocolList::mnExtendClick()

@@ -73,6 +73,7 @@ public:
     void mnExtendClick();
     void mnIndividualDateClick();
     void mnShowClick();
+    void mnExportClick();
     void mnStandardWidthClick();
 
     // --- controls ---

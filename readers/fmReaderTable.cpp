@@ -79,9 +79,8 @@ void TfmReaderTable::buildMenu()
     pmReaders->addSeparator();
     mnResetLayout = pmReaders->addAction(QStringLiteral("&Zurücksetzen auf Standardansicht"));
     mnResetLayout->setObjectName(QStringLiteral("mnResetLayout"));
-    // Bulk edit and the grid export come with their own windows later.
+    // Bulk edit comes with its own window later.
     mnMultiEdit->setEnabled(false);
-    mnExport->setEnabled(false);
     dbgReaders->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgReaders, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmReaders->exec(dbgReaders->viewport()->mapToGlobal(pos)); });

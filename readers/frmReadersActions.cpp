@@ -14,6 +14,7 @@
 #include "readers/fmReaderTable.h"
 #include "readers/frmReaders.h"
 #include "readers/readerrecords.h"
+#include "reports/frmGridExport.h"
 #include "tools/gridlayout.h"
 #include "tools/windowpos.h"
 
@@ -771,7 +772,10 @@ void TfrmReaders::mnDeleteMarkedClick()
 
 void TfrmReaders::mnExportClick()
 {
-    // The grid export window comes later.
+    TfrmGridExport w(this);
+    w.theGrid = tsTable->dbgReaders;
+    w.TabName = QStringLiteral("Export Lesertabelle");
+    Dialogs::instance().execModal(&w);
 }
 
 void TfrmReaders::mnResetLayoutClick()

@@ -11,8 +11,9 @@ packages=(
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "test" ]]; then
-  # the desk test on a real X server: Xvfb, a window manager, key events
-  packages+=(firebird3.0-server iproute2 xvfb openbox xdotool x11-utils clang-format git zbar-tools poppler-utils)
+  # the desk test on a real X server: Xvfb, a window manager, key events;
+  # unzip opens the exported workbooks again
+  packages+=(firebird3.0-server iproute2 xvfb openbox xdotool x11-utils clang-format git zbar-tools poppler-utils unzip)
 fi
 
 missing=()

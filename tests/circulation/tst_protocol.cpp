@@ -414,10 +414,10 @@ void TestProtocol::frameShowMediumAndRow()
     QCOMPARE(f.list()->value("ID").toInt(), 4);
     QCOMPARE(f.frame.dbgProtocol->currentIndex().row(), f.list()->currentRow());
 
-    // Without the hook the entry is disabled; export waits for the printing.
+    // Without the hook the entry is disabled; the export is always offered.
     Q_EMIT f.frame.pmProtocol->aboutToShow();
     QVERIFY(!f.frame.mnShow->isEnabled());
-    QVERIFY(!f.frame.mnExport->isEnabled());
+    QVERIFY(f.frame.mnExport->isEnabled());
     QList<int> shown;
     f.frame.showMedium = [&](int bookId) { shown << bookId; };
     Q_EMIT f.frame.pmProtocol->aboutToShow();
