@@ -3,7 +3,9 @@
 #include "admin/sqleditor.h"
 #include "data/dmTamlo.h"
 #include "platform/DatasetModel.h"
+#include "platform/Dialogs.h"
 #include "platform/uiListGrid.h"
+#include "reports/frmGridExport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -44,8 +46,6 @@ TfrmSqlEditor::TfrmSqlEditor(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent
     mnExport->setObjectName(QStringLiteral("mnExport"));
     connect(mnExport, &QAction::triggered, this, &TfrmSqlEditor::exportGrid);
     dbgResult->addAction(mnExport);
-    // Waits for the grid export window.
-    mnExport->setEnabled(false);
 
     auto* lower = new QWidget(this);
     auto* lowerLayout = new QVBoxLayout(lower);
@@ -76,7 +76,10 @@ void TfrmSqlEditor::Ausfuehren()
 
 void TfrmSqlEditor::exportGrid()
 {
-    // The grid export window is not part of this build yet.
+    TfrmGridExport frmGridExport(this);
+    frmGridExport.theGrid = dbgResult;
+    frmGridExport.TabName = SqlEditor::kExportSheet;
+    Dialogs::instance().execModal(&frmGridExport);
 }
 
 bool TfrmSqlEditor::eventFilter(QObject* watched, QEvent* event)

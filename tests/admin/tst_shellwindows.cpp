@@ -14,13 +14,16 @@
 #include "platform/Dataset.h"
 #include "platform/RegistryStore.h"
 #include "platform/Shell.h"
+#include "reports/frmGridExport.h"
 #include "support/TestDataModule.h"
 #include "support/WidgetLookup.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -235,6 +238,43 @@ private Q_SLOTS:
         e.memo->setPlainText(QStringLiteral("select TITLE from books"));
         QTest::keyRelease(e.memo, Qt::Key_F9);
         QCOMPARE(e.rows(), 0);
+    }
+
+    // "Export" on the result grid: the grid export window with the sheet
+    // "Protokoll-Export", writing the rows the grid shows.
+    void exportWritesTheResult()
+    {
+        Editor e;
+        e.w.show();
+        e.run(QStringLiteral("select ID, TITLE from books order by ID"));
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("ergebnis.CSV"));
+        QTableView* shownGrid = nullptr;
+        QString shownTab;
+        e.m.dialogs().queueModal([&](QWidget* modal) {
+            auto* x = qobject_cast<TfrmGridExport*>(modal);
+            if (!x) return int(QDialog::Rejected);
+            shownGrid = x->theGrid;
+            shownTab = x->TabName;
+            x->show();
+            x->fnEdit->setText(file);
+            x->btnOK->click();
+            return x->result();
+        });
+        QAction* mnExport = child<QAction>(&e.w, "mnExport");
+        QVERIFY(mnExport->isEnabled());
+        QVERIFY(e.grid->actions().contains(mnExport));
+        mnExport->trigger();
+        QVERIFY(e.m.dialogs().allAnswersUsed());
+        QCOMPARE(shownGrid, e.grid);
+        QCOMPARE(shownTab, QStringLiteral("Protokoll-Export"));
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines.at(0).startsWith(QStringLiteral("\"ID\";\"TITLE\";")), qPrintable(lines.at(0)));
+        QVERIFY2(lines.at(2).startsWith(QStringLiteral("\"2\";\"Tintenherz\";")), qPrintable(lines.at(2)));
     }
 
     // --- tips ---
