@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr qint64 kMaxVersInfoBytes = 4096;
 // A setup program or a title list; more is not what we asked for.
 constexpr qint64 kMaxFileBytes = qint64(1) << 30;
 
@@ -52,7 +51,7 @@ void DownloadJob::startUpdate()
         return;
     }
     m_step = Step::VersInfo;
-    m_transfer->setMaxBytes(kMaxVersInfoBytes);
+    m_transfer->setMaxBytes(Updates::kMaxVersInfoBytes);
     m_transfer->start(Updates::versInfoUrl(base), Updates::downloadsFolder() + Updates::kVersInfoFile);
 }
 

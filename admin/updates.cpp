@@ -20,9 +20,6 @@ namespace Updates {
 
 namespace {
 
-// The release information is three short lines; anything bigger is not it.
-constexpr qint64 kMaxVersInfoBytes = 4096;
-
 QString readMachine(const QString& name)
 {
     return RegistryStore(RegistryStore::Scope::Machine).readString(RegistryStore::baseKey(), name).trimmed();
@@ -196,6 +193,8 @@ News isUpdateNewer(Tdmtamlo_sql& dm, const QString& folder)
     QFile::remove(copy);
     Transfer transfer;
     transfer.setMaxBytes(kMaxVersInfoBytes);
+    // Asked while the main window waits for it: a silent server must not hold it long.
+    transfer.setTimeoutSeconds(10);
     if (transfer.run(versInfoUrl(base), copy) != Transfer::Result::Done) return News::None;
     QFile file(copy);
     if (!file.open(QIODevice::ReadOnly)) return News::None;

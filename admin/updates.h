@@ -18,6 +18,8 @@ namespace Updates {
 // Line 1: the newest database version ("." decimal separator); line 2: the
 // SHA-256 (hex) of the setup file; line 3: the newest program version.
 inline const QString kVersInfoFile = QStringLiteral("VersInfo.txt");
+// The release information is three short lines; anything bigger is not it.
+inline constexpr qint64 kMaxVersInfoBytes = 4096;
 // Stands for line 3 when it is missing.
 inline const QString kMissingProgramVersion = QStringLiteral("2016.1.2");
 
