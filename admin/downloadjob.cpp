@@ -18,7 +18,7 @@ QString partFile(const QString& target)
     return target + QStringLiteral(".part");
 }
 
-// Replaces target by the finished part file.
+// Replaces target by the finished download (target + ".part").
 bool settle(const QString& target)
 {
     QFile::remove(target);

@@ -39,7 +39,7 @@ QStringList textLines(const QString& text);
 // --- versions -----------------------------------------------------------------
 // "2024.09.1": year (characters 1-4), month (between the first and the second
 // "."), patch (up to two characters behind the second "."). valid is false
-// when a part is not a number.
+// when one of them is not a number.
 struct ProgramVersion
 {
     int year = 0, month = 0, patch = 0;
@@ -57,7 +57,7 @@ enum class News
 };
 QString newsKind(News news);
 // The comparison of the start-up check: the database version of line 1
-// against the local one, the program versions part by part. A malformed
+// against the local one, the program versions by year, month and patch. A malformed
 // remote program version is never newer.
 News compare(double remoteDatabase, double localDatabase, const QString& remoteProgram,
              const QString& ownProgram);
