@@ -74,10 +74,10 @@ bool runExport(const FigureContext& ctx)
         const qint64 size = QFileInfo(file).size();
         ok = ok && size > 0;
         const QString note = QStringLiteral("%1 rows, %2 MB").arg(t.rows).arg(double(size) / 1e6, 0, 'f', 1);
-        Report::instance().add(QStringLiteral("export"), k.label + QStringLiteral(", window just opened"), t.fresh,
-                               note);
-        Report::instance().add(QStringLiteral("export"), k.label + QStringLiteral(", list already read"), t.again,
-                               note);
+        Report::instance().add(QStringLiteral("export"), k.label + QStringLiteral(", window just opened"),
+                               t.fresh, note);
+        Report::instance().add(QStringLiteral("export"), k.label + QStringLiteral(", list already read"),
+                               t.again, note);
     }
     Shell::setRecording(false);
     return ok;
