@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -65,7 +66,8 @@ struct AuthorGrid
     AuthorGrid()
     {
         ds.setSQL(QStringLiteral("select ID, LASTNAME, FIRSTNAME, INFO from authors order by ID"));
-        model.setColumns({{"ID", "Nr."}, {"LASTNAME", "Name"}, {"FIRSTNAME", "Vorname"}, {"INFO", "Bemerkungen"}});
+        model.setColumns(
+            {{"ID", "Nr."}, {"LASTNAME", "Name"}, {"FIRSTNAME", "Vorname"}, {"INFO", "Bemerkungen"}});
         ds.open();
         grid.reset(ListGrid::create(nullptr, QStringLiteral("dbgAuthors"), &model, &ds));
         Shell::clearRecorded();
@@ -187,9 +189,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("workbook");
         QTest::addColumn<QString>("chosen");
         QTest::addColumn<QString>("field");
-        QTest::newRow("text, no extension") << false << "auswahl" << "auswahl.CSV";
-        QTest::newRow("workbook, no extension") << true << "auswahl" << "auswahl.XLSX";
-        QTest::newRow("an extension of its own stays") << false << "auswahl.txt" << "auswahl.txt";
+        QTest::newRow("text, no extension") << false << "auswahl"
+                                            << "auswahl.CSV";
+        QTest::newRow("workbook, no extension") << true << "auswahl"
+                                                << "auswahl.XLSX";
+        QTest::newRow("an extension of its own stays") << false << "auswahl.txt"
+                                                       << "auswahl.txt";
     }
     void browse()
     {
@@ -259,11 +264,12 @@ private Q_SLOTS:
     void everyRecordFromTheFirst()
     {
         AuthorGrid g;
-        g.m.conn().executeScript(QStringLiteral(
-            "set term ^ ;"
-            "execute block as declare i int = 10; begin while (i <= 1500) do begin "
-            "insert into authors (ID, LASTNAME) values (:i, 'Autor ' || lpad(:i, 4, '0')); i = i + 1; end end^"
-            "set term ; ^"));
+        g.m.conn().executeScript(
+            QStringLiteral("set term ^ ;"
+                           "execute block as declare i int = 10; begin while (i <= 1500) do begin "
+                           "insert into authors (ID, LASTNAME) values (:i, 'Autor ' || lpad(:i, 4, '0')); i "
+                           "= i + 1; end end^"
+                           "set term ; ^"));
         g.ds.setFetchBlock(30);
         g.model.setFetchBlock(30);
         g.ds.close();
@@ -283,6 +289,30 @@ private Q_SLOTS:
         QCOMPARE(g.grid->model()->rowCount(), 1494);
     }
 
+    // A grid over a model of its own (no dataset behind it): what its cells
+    // show, as text.
+    void gridOverAnotherModel()
+    {
+        TestEnvironment env;
+        QStandardItemModel model(2, 3);
+        model.setHorizontalHeaderLabels({"Klasse", "Anzahl", "Notiz"});
+        const char* cells[2][3] = {{"5a", "28", "Raum \"Süd\""}, {"6b", "31", ""}};
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 3; ++c)
+                model.setItem(r, c, new QStandardItem(QString::fromUtf8(cells[r][c])));
+        QTableView grid;
+        grid.setModel(&model);
+        grid.setColumnHidden(1, true);
+        QTemporaryDir dir;
+        TfrmGridExport w;
+        w.theGrid = &grid;
+        w.fnEdit->setText(dir.filePath(QStringLiteral("klassen")));
+        w.show();
+        w.btnOK->click();
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("klassen.CSV"))),
+                 cp1252("\"Klasse\";\"Notiz\";\"\"\r\n\"5a\";\"Raum \"Süd\"\";\"\"\r\n\"6b\";\"\";\"\"\r\n"));
+    }
+
     // ------------------------------------------------------------ "&Export" of the list windows
 
     void exportCommands_data()
@@ -291,11 +321,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("grid");
         QTest::addColumn<QString>("tabName");
         QTest::addColumn<QString>("firstTitle");
-        QTest::newRow("media") << "media" << "grdBooks" << "Export Medientabelle" << "Zeile";
-        QTest::newRow("readers") << "readers" << "dbgReaders" << "Export Lesertabelle" << "";
-        QTest::newRow("authors") << "authors" << "DBGrid1" << "Export Autoren" << "";
-        QTest::newRow("publishers") << "publishers" << "DBGrid1" << "Export Verlage" << "";
-        QTest::newRow("lending") << "lending" << "dbgProtocol" << "" << "Inventarnr.";
+        QTest::newRow("media") << "media"
+                               << "grdBooks"
+                               << "Export Medientabelle"
+                               << "Zeile";
+        QTest::newRow("readers") << "readers"
+                                 << "dbgReaders"
+                                 << "Export Lesertabelle"
+                                 << "";
+        QTest::newRow("authors") << "authors"
+                                 << "DBGrid1"
+                                 << "Export Autoren"
+                                 << "";
+        QTest::newRow("publishers") << "publishers"
+                                    << "DBGrid1"
+                                    << "Export Verlage"
+                                    << "";
+        QTest::newRow("lending") << "lending"
+                                 << "dbgProtocol"
+                                 << ""
+                                 << "Inventarnr.";
     }
     void exportCommands()
     {
@@ -346,8 +391,9 @@ private Q_SLOTS:
         const QString text = QString::fromLatin1(readFile(file));
         const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QVERIFY(!lines.isEmpty());
-        const QString title0 = theGrid->model()->headerData(theGrid->horizontalHeader()->logicalIndex(0),
-                                                            Qt::Horizontal).toString();
+        const QString title0 = theGrid->model()
+                                   ->headerData(theGrid->horizontalHeader()->logicalIndex(0), Qt::Horizontal)
+                                   .toString();
         QVERIFY2(lines.at(0).startsWith("\"" + title0 + "\";"), qPrintable(lines.at(0)));
         if (!firstTitle.isEmpty()) QCOMPARE(title0, firstTitle);
         QCOMPARE(lines.size(), 1 + theGrid->model()->rowCount());
