@@ -130,7 +130,7 @@ inline const QString kNoConnection = QStringLiteral(
 inline const QString kUpToDate =
     QStringLiteral("Ihre Software ist aktuell.\r\nEs wurde keine neuere Version gefunden.");
 inline const QString kClickInstall =
-    QStringLiteral("Klicken Sie auf \"installieren\", wenn Sie das Update jetzt ausführen möchten.");
+    QStringLiteral("Klicken Sie auf \"installieren\", wenn Sie das Update jetzt ausf hren m chten.");
 inline const QString kCorrupt =
     QStringLiteral("Die heruntergeladene Datei ist beschädigt oder wurde verändert und wurde gelöscht.\r\n"
                    "Bitte versuchen Sie es zu einem späteren Zeitpunkt noch einmal.");
