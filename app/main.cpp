@@ -112,7 +112,11 @@ int main(int argc, char* argv[])
         delete splash;
         return 0;
     }
-    // 8.
-    if (signalled) return 0;
+    // 8. A signal that came while a start-up window (login, tips) was open
+    // closed it; its ending steps are still queued: run them before leaving.
+    if (signalled) {
+        QCoreApplication::sendPostedEvents();
+        return 0;
+    }
     return QApplication::exec();
 }
