@@ -61,6 +61,8 @@ SystemProxy GetSystemProxy(int protocol, const QString& proxyString)
         if (end < 0) end = s.indexOf(QLatin1Char(' '));
         if (end >= 0) s = s.left(end);
         p.found = true;
+    } else if (s.contains(QLatin1Char('='))) {
+        return p; // entries for other protocols only: "http=host" is no host
     }
     const qsizetype colon = s.indexOf(QLatin1Char(':'));
     if (colon < 0) return p;

@@ -31,6 +31,20 @@ QString prepared(const QString& searchText)
     return guardQueryValue(q);
 }
 
+QString encodeNonAscii(const QString& text)
+{
+    QString out;
+    for (QChar c : text) {
+        if (c.unicode() < 0x80) {
+            out += c;
+            continue;
+        }
+        for (char byte : QString(c).toUtf8())
+            out += QStringLiteral("%%1").arg(uchar(byte), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return out;
+}
+
 QString amazonModeParameters(quint8 mode, const QString& q)
 {
     const QString groups = QStringLiteral("&ResponseGroup=Medium%2COfferFull");
@@ -55,7 +69,7 @@ QString amazonURL(quint8 mode, const QString& q, const LookupConfig& c)
     if (c.hostAmazon.isEmpty()) return {};
     // Signed bytes must be what is sent: anything beyond ASCII percent-encoded
     // (the %20 of the preparation stays).
-    const QString value = QString::fromLatin1(QUrl::toPercentEncoding(q, "%"));
+    const QString value = encodeNonAscii(q);
     const QString params = QStringLiteral("AssociateTag=") + c.amazonAssociateTag +
                            amazonModeParameters(mode, value) +
                            QStringLiteral("&Service=AWSECommerceService&Timestamp=") + RequestTimestamp();
