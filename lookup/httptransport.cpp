@@ -112,12 +112,16 @@ void HttpGet::cancel()
     fail(HttpError::Cancelled, QStringLiteral("Abgebrochen"));
 }
 
-void HttpGet::fail(HttpError error, const QString& message)
+void HttpGet::fail(HttpError error, const QString& message, bool queued)
 {
     if (!m_reply || m_abortReason != HttpError::None) return;
     m_abortReason = error;
     m_abortMessage = message;
-    m_reply->abort(); // finished() follows at once
+    // Inside the reply's own signal the abort has to wait for the event loop.
+    if (queued)
+        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    else
+        m_reply->abort(); // finished() follows at once
 }
 
 void HttpGet::onReadyRead()
@@ -127,7 +131,7 @@ void HttpGet::onReadyRead()
     m_result.body += m_reply->readAll();
     if (declared > m_options.maxBodySize || m_result.body.size() > m_options.maxBodySize)
         fail(HttpError::TooLarge,
-             QStringLiteral("Die Antwort ist größer als %1 Bytes").arg(m_options.maxBodySize));
+             QStringLiteral("Die Antwort ist größer als %1 Bytes").arg(m_options.maxBodySize), true);
 }
 
 void HttpGet::onFinished()

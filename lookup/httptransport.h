@@ -118,7 +118,7 @@ Q_SIGNALS:
 private:
     void onReadyRead();
     void onFinished();
-    void fail(HttpError error, const QString& message);
+    void fail(HttpError error, const QString& message, bool queued = false);
     void finish();
 
     HttpOptions m_options;

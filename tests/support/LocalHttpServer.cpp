@@ -26,7 +26,7 @@ QByteArray bioText(BIO* bio)
 }
 
 // A self-signed certificate for 127.0.0.1 and localhost (P-256, one day).
-bool makeCertificate(QByteArray& certPem, QByteArray& keyPem)
+bool makeCertificate(QByteArray& certPem, QByteArray& keyPem, const QByteArray& commonName)
 {
     std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
     std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), &X509_free);
@@ -38,8 +38,8 @@ bool makeCertificate(QByteArray& certPem, QByteArray& keyPem)
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), 86400);
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char*>(commonName.constData()), -1, -1, 0);
     X509_set_issuer_name(cert.get(), name);
     X509V3_CTX ctx;
     X509V3_set_ctx_nodb(&ctx);
@@ -86,7 +86,10 @@ QByteArray reasonOf(int status)
 LocalHttpServer::LocalHttpServer(bool tls, QObject* parent) : QTcpServer(parent), m_tls(tls)
 {
     if (m_tls) {
-        if (!makeCertificate(m_certPem, m_keyPem)) qFatal("cannot make a test certificate");
+        // A name of its own: two test servers must not share an issuer name.
+        const QByteArray name = "Tamlo test " + QByteArray::number(quintptr(this), 16) + ' ' +
+                                QByteArray::number(QCoreApplication::applicationPid());
+        if (!makeCertificate(m_certPem, m_keyPem, name)) qFatal("cannot make a test certificate");
         m_certFile = QDir::temp().filePath(QStringLiteral("tamlo-test-ca-%1-%2.pem")
                                                .arg(QCoreApplication::applicationPid())
                                                .arg(quintptr(this), 0, 16));
