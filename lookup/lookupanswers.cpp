@@ -126,6 +126,14 @@ QString HtmlToText(const LookupContext& ctx, const QString& url, LookupLog& log,
     return ok ? LookupText::HtmlPageToText(html) : QString();
 }
 
+void completeReview(const LookupContext& ctx, const MappingOutcome& outcome, LookupResult& r, LookupLog& log,
+                    bool charsetFlag)
+{
+    if (outcome.reviewUrl.isEmpty()) return;
+    r.review = HtmlToText(ctx, outcome.reviewUrl, log, charsetFlag);
+    r.cbReview = !r.review.isEmpty();
+}
+
 bool LookupXML(const LookupContext& ctx, quint8 mode, const QString& searchText, XmlDocument& doc,
                int startRecord, bool charsetFlag, LookupLog& log, QImage& picture)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lookup/httptransport.h"
+#include "lookup/lookupmapping.h"
 #include "lookup/lookupxml.h"
 
 #include <QImage>
@@ -39,6 +40,11 @@ QString JSONImageURL(const QJsonObject& object, int item, int service);
 // A description page of the national library as text ("&amp;" in the URL
 // becomes "&"); the fetch's lines are added to log. Empty on any failure.
 QString HtmlToText(const LookupContext& ctx, const QString& url, LookupLog& log, bool charsetFlag);
+
+// The national library's description page of a mapping, fetched into the
+// review (its box ticked when text came).
+void completeReview(const LookupContext& ctx, const MappingOutcome& outcome, LookupResult& r, LookupLog& log,
+                    bool charsetFlag);
 
 // Build the URL of the mode, fetch and load the answer, fetch the cover the
 // answer names (modes 0-4). The result is that of FetchXMLAnswer.

@@ -17,9 +17,10 @@ namespace LookupFixture {
 
 inline QByteArray answerFile(const QString& name)
 {
-    const QString path = QFINDTESTDATA(QStringLiteral("answers/") + name);
+    // The test sources' folder, as the build names it (independent of the working folder).
+    const QString path = QStringLiteral(QT_TESTCASE_SOURCEDIR "/lookup/answers/") + name;
     QFile f(path);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) qFatal("missing saved answer %s", qPrintable(name));
+    if (!f.open(QIODevice::ReadOnly)) qFatal("missing saved answer %s", qPrintable(path));
     return f.readAll();
 }
 
