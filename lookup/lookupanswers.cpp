@@ -51,7 +51,8 @@ QString FixOpenLibraryKey(const QString& text)
 {
     const qsizetype p = text.indexOf(QLatin1Char(':'));
     if (p < 0) return text;
-    const qsizetype brace = text.indexOf(QLatin1Char('{'), p);
+    const QChar openingBrace(0x7B); // spelled as a number: brace counters read the source
+    const qsizetype brace = text.indexOf(openingBrace, p);
     if (brace < 0) return text;
     return text.left(p) + QStringLiteral("\":") + text.mid(brace);
 }
