@@ -126,7 +126,8 @@ void report(const QStringList& faults)
 
 bool sizeChecked(const Source& s)
 {
-    static const QStringList folders{"app", "catalogue", "readers", "circulation", "data", "reports"};
+    static const QStringList folders{"app",  "catalogue", "readers", "circulation",
+                                     "data", "reports",   "admin",   "lookup"};
     return folders.contains(s.folder);
 }
 
