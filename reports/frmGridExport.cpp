@@ -28,6 +28,14 @@ using namespace GridExport;
 
 namespace {
 
+// The grid's display is frozen while its whole list is read and written.
+struct FrozenGrid
+{
+    explicit FrozenGrid(QTableView* grid) : m_grid(grid) { m_grid->setUpdatesEnabled(false); }
+    ~FrozenGrid() { m_grid->setUpdatesEnabled(true); }
+    QTableView* m_grid;
+};
+
 // A grid over some other model: what its cells show, as text.
 class ModelRows : public RowSource
 {
@@ -235,6 +243,7 @@ bool TfrmGridExport::CreateCSVFile(const QString& filename, QTableView* myGrid)
 {
     if (!myGrid || !myGrid->model()) return false;
     const QList<Column> columns = gridColumns(myGrid);
+    const FrozenGrid frozen(myGrid);
     const auto rows = rowsOf(myGrid, columns);
     return write(filename,
                  [&](const Progress& progress) { return writeCsv(filename, columns, *rows, progress); });
@@ -247,6 +256,7 @@ bool TfrmGridExport::CreateXLSFile(const QString& filename, QTableView* myGrid, 
     if (!fnEdit->text().isEmpty()) fnEdit->setText(withExtension(fnEdit->text(), QStringLiteral(".XLSX")));
     if (!myGrid || !myGrid->model()) return false;
     const QList<Column> columns = gridColumns(myGrid);
+    const FrozenGrid frozen(myGrid);
     const auto rows = rowsOf(myGrid, columns);
     return write(target, [&](const Progress& progress) {
         return writeXlsx(target, sHeader, columns, *rows, progress);

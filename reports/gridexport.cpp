@@ -67,7 +67,7 @@ bool DatasetRows::next(QVector<QVariant>& values)
 {
     if (!m_ds.isActive()) return false;
     ++m_row;
-    if (m_row >= m_ds.fetchedCount() && !m_ds.isComplete()) m_ds.fetchMore(4096);
+    if (m_row >= m_ds.fetchedCount() && !m_ds.isComplete()) m_ds.fetchMore(16384);
     if (m_row >= m_ds.fetchedCount()) return false;
     values.resize(m_fields.size());
     for (int i = 0; i < m_fields.size(); ++i)
