@@ -2,7 +2,6 @@
 // gefunden" with its release notes, "Update herunterladen" in update mode
 // (download, checksum, "Installieren", "abbrechen") and in data-file mode,
 // and the check the main window runs.
-#include "HttpStub.h"
 #include "admin/frmCheckUpdates.h"
 #include "admin/frmDownload.h"
 #include "admin/uiHtmlView.h"
@@ -13,6 +12,7 @@
 #include "platform/Shell.h"
 #include "support/TestDataModule.h"
 #include "support/WidgetLookup.h"
+#include "updatefixture.h"
 
 #include <QAction>
 #include <QCryptographicHash>
@@ -26,43 +26,13 @@
 
 namespace {
 
-const QByteArray kSetup = QByteArray("MZ setup program ").repeated(4000);
+using namespace UpdateTests;
+
 const QString kSetupPath = QStringLiteral("/download/setup_Tamlo_SQL_UPDATE.exe");
 
-QString sha256Of(const QByteArray& bytes)
+// The shared fixture, with release information for a program version.
+struct Fixture : UpdateFixture
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-void setMachine(const QString& name, const QString& value)
-{
-    RegistryStore machine(RegistryStore::Scope::Machine);
-    machine.writeString(RegistryStore::baseKey(), name, value);
-    machine.sync();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct Fixture
-{
-    TestDataModule m;
-    HttpStub server;
-    QTemporaryDir downloads;
-    double local = 0;
-
-    Fixture()
-    {
-        qputenv("TAMLO_DOWNLOAD_DIR", QFile::encodeName(downloads.path()));
-        setMachine(Updates::kServerSetting, server.base().toString());
-        local = Updates::localDatabaseVersion(m.conn());
-    }
-    ~Fixture() { qunsetenv("TAMLO_DOWNLOAD_DIR"); }
-
-    QString download(const QString& name) const { return QDir(downloads.path()).filePath(name); }
     void versInfo(const QString& programVersion, const QString& checksum = {})
     {
         server.set(

@@ -2,7 +2,6 @@
 // information, the version comparison, and transfers from a local HTTP
 // server (the setup file with a good and a bad checksum, missing files,
 // cancelling a slow transfer, the data files of the reading programmes).
-#include "HttpStub.h"
 #include "admin/downloadjob.h"
 #include "admin/release.h"
 #include "admin/transfer.h"
@@ -10,6 +9,7 @@
 #include "data/dmTamlo.h"
 #include "platform/RegistryStore.h"
 #include "support/TestDataModule.h"
+#include "updatefixture.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -22,44 +22,11 @@ Q_DECLARE_METATYPE(Updates::News)
 
 namespace {
 
-const QByteArray kSetup = QByteArray("MZ setup program ").repeated(4000);
+using namespace UpdateTests;
 
-QString sha256Of(const QByteArray& bytes)
+// The shared fixture, with release information given as text.
+struct Fixture : UpdateFixture
 {
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
-}
-
-void setMachine(const QString& name, const QString& value)
-{
-    RegistryStore machine(RegistryStore::Scope::Machine);
-    machine.writeString(RegistryStore::baseKey(), name, value);
-    machine.sync();
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A database, a download server on 127.0.0.1 configured as the update
-// server, and a Downloads folder of its own.
-struct Fixture
-{
-    TestDataModule m;
-    HttpStub server;
-    QTemporaryDir downloads;
-    double local = 0;
-
-    Fixture()
-    {
-        qputenv("TAMLO_DOWNLOAD_DIR", QFile::encodeName(downloads.path()));
-        setMachine(Updates::kServerSetting, server.base().toString());
-        local = Updates::localDatabaseVersion(m.conn());
-    }
-    ~Fixture() { qunsetenv("TAMLO_DOWNLOAD_DIR"); }
-
-    QString download(const QString& name) const { return QDir(downloads.path()).filePath(name); }
     void versInfo(const QByteArray& text) { server.set(QStringLiteral("/download/VersInfo.txt"), text); }
     // Release information that offers a newer program with the given checksum line.
     void offerNewerProgram(const QString& checksumLine)
