@@ -11,10 +11,12 @@
 #include "catalogue/frmNewAuthor.h"
 #include "catalogue/frmNewPublisher.h"
 #include "catalogue/frmPublishers.h"
+#include "catalogue/mediarules.h"
 #include "circulation/frmLend.h"
 #include "circulation/frmShowBooks.h"
 #include "circulation/uiReservation.h"
 #include "data/dmTamlo.h"
+#include "lookup/frmInternetLookup.h"
 #include "platform/Dialogs.h"
 #include "readers/frmReaders.h"
 #include "reports/frmNewLabel.h"
@@ -26,7 +28,8 @@ DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
       m_newPublisher(std::make_unique<TfrmNewPublisher>(dm)), m_readers(std::make_unique<TfrmReaders>(dm)),
       m_lend(std::make_unique<TfrmLend>(dm)), m_showBooks(std::make_unique<TfrmShowBooks>(dm)),
       m_print(std::make_unique<TfrmPrint>(dm)), m_newLabel(std::make_unique<TfrmNewLabel>(dm)),
-      m_sqlEditor(std::make_unique<TfrmSqlEditor>(dm)), m_about(std::make_unique<TfrmAbout>(dm))
+      m_sqlEditor(std::make_unique<TfrmSqlEditor>(dm)), m_about(std::make_unique<TfrmAbout>(dm)),
+      m_lookup(std::make_unique<TfrmInternetLookup>(dm))
 {
     m_media->pickAuthor = [this] { return pickAuthor(); };
     m_media->editAuthors = [this] { showAuthors(); };
@@ -40,6 +43,13 @@ DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
     };
     m_media->reserveBook = [this] { return Reservation::askReader(m_dm, m_media.get()); };
     m_media->printLabelPage = [this](bool askUser) { m_print->PrintLabelPage(askUser); };
+    m_media->internetLookup = [this](const QString& key) {
+        m_lookup->prepare(key, m_media->MultiAbruf);
+        Dialogs::instance().execModal(m_lookup.get());
+    };
+    m_lookup->fullLabelPage = [this] { return MediaRules::checkFullLabelPage(*m_dm.ZConnection1); };
+    m_lookup->printLabelPage = [this](bool askUser) { m_print->PrintLabelPage(askUser); };
+    m_lookup->showSubject = [this](const QString& subject) { m_media->showSubject(subject); };
     m_newLabel->printLabelPage = [this](bool askUser, int start) { m_print->PrintLabelPage(askUser, start); };
 
     m_authors->showMedium = [this](int bookId) { showMedium(bookId); };

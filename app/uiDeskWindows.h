@@ -5,6 +5,7 @@
 
 class TfrmAbout;
 class TfrmAuthors;
+class TfrmInternetLookup;
 class TfrmLend;
 class TfrmMain;
 class TfrmMedia;
@@ -82,4 +83,5 @@ private:
     std::unique_ptr<TfrmNewLabel> m_newLabel;
     std::unique_ptr<TfrmSqlEditor> m_sqlEditor;
     std::unique_ptr<TfrmAbout> m_about;
+    std::unique_ptr<TfrmInternetLookup> m_lookup;
 };

@@ -241,6 +241,7 @@ void TfrmMedia::connectPages()
             [this](int i) { guarded([this, i] { pcMainChange(i); }); });
     connect(table, &TablePage::marksChanged, this, [this] { showMarkedCount(); });
     connect(table, &TablePage::detailsWanted, this, [this] { pcMain->setCurrentWidget(details); });
+    connect(table, &TablePage::multiLookupWanted, this, [this] { mnMultiLookupClick(); });
     coAuthors->pickAuthor = [this] { return pickAuthor && ensureSaved() && pickAuthor(); };
     history->showReader = [this](int readerId) {
         if (showReader) showReader(readerId);

@@ -85,6 +85,8 @@ public:
     void CheckAntolinLepion();
     bool MultiAbruf = false;
     bool printing = false;
+    // The subject box shows a subject that another window wrote into the medium.
+    void showSubject(const QString& subject);
 
     // --- hooks ---
     std::function<bool()> pickAuthor;
@@ -129,6 +131,7 @@ public:
     void edBarcodeExit();
     void mnCreateBarcodeClick();
     void btnInternetLookupClick();
+    void mnMultiLookupClick(); // "&Buchdatenabruf für markierte Zeilen"
     void btnPrintLabelClick();
     void cbSchoolbookClick();
     void edClassEnter();

@@ -100,6 +100,50 @@ void TfrmMedia::btnInternetLookupClick()
     CheckAntolinLepion();
 }
 
+void TfrmMedia::showSubject(const QString& subject)
+{
+    details->showSubject(subject);
+}
+
+void TfrmMedia::mnMultiLookupClick()
+{
+    const QList<int> ids = table->dsBooks->marked();
+    if (!internetLookup) return;
+    if (ids.isEmpty()) {
+        Dialogs::instance().showMessage(QStringLiteral("Es wurden keine Zeilen markiert."));
+        return;
+    }
+    const int seconds = int(ids.size()) * 10;
+    const QString duration =
+        seconds >= 60
+            ? QStringLiteral("%1:%2 Minuten ").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'))
+            : QStringLiteral("%1 Sekunden ").arg(seconds);
+    MultiAbruf = true;
+    int done = 0;
+    if (Dialogs::instance().message(
+            QStringLiteral(
+                "Sind Sie sicher, dass Sie für %1 markierte Zeilen den Buchdatenabruf starten "
+                "möchten?\n\rDer Abruf dauert voraussichtlich %2 (pro Zeile bis zu 10 Sekunden) und "
+                "kann nicht abgebrochen werden.")
+                .arg(ids.size())
+                .arg(duration),
+            Dialogs::Icon::Warning, Dialogs::Buttons::YesNo) == Dialogs::Button::Yes) {
+        for (const int id : ids) {
+            // a row that fails is left as it is; the others go on
+            try {
+                if (!m_books->locate(QStringLiteral("ID"), id)) continue;
+                btnInternetLookupClick();
+                ++done;
+            } catch (const DbError&) {
+            }
+        }
+    }
+    MultiAbruf = false;
+    Dialogs::instance().showMessage(
+        done == 0 ? QStringLiteral("Vorgang abgebrochen. Es wurden keine Daten abgerufen.")
+                  : QStringLiteral("Änderungen ausgeführt\r\nEs wurden %1 Datensätze abgerufen.").arg(done));
+}
+
 // ---------------------------------------------------------------- school books
 
 void TfrmMedia::cbSchoolbookClick()

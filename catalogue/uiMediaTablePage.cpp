@@ -331,12 +331,16 @@ void TablePage::buildMenu()
     pmTable = new QMenu(grdBooks);
     pmTable->setObjectName(QStringLiteral("pmTable"));
     // operations on marked rows come with their own windows
-    for (const char* caption :
-         {"&Mehrfachänderung für markierte Zeilen", "&Buchdatenabruf für markierte Zeilen",
-          "&Zurückgeben der markierten Medien ", "&Löschen der markierten Zeilen"}) {
+    const auto later = [this](const char* caption) {
         QAction* a = pmTable->addAction(QString::fromUtf8(caption));
         a->setEnabled(false);
-    }
+    };
+    later("&Mehrfachänderung für markierte Zeilen");
+    mnMultiLookup = pmTable->addAction(QStringLiteral("&Buchdatenabruf für markierte Zeilen"));
+    mnMultiLookup->setObjectName(QStringLiteral("mnMultiLookup"));
+    connect(mnMultiLookup, &QAction::triggered, this, &TablePage::multiLookupWanted);
+    later("&Zurückgeben der markierten Medien ");
+    later("&Löschen der markierten Zeilen");
     mnExport = pmTable->addAction(QStringLiteral("&Export"));
     mnExport->setObjectName(QStringLiteral("mnExport"));
     connect(mnExport, &QAction::triggered, this, [this] { mnExportClick(); });
@@ -359,6 +363,7 @@ void TablePage::applyRights(bool write)
         Q_EMIT marksChanged();
     }
     mnResetColumns->setEnabled(true);
+    mnMultiLookup->setEnabled(write);
 }
 
 void TablePage::tsTableShow()

@@ -78,6 +78,7 @@ public:
     QTableView* grdBooks = nullptr;
     MediaTableModel* dsBooks = nullptr;
     QMenu* pmTable = nullptr;
+    QAction* mnMultiLookup = nullptr;
     QAction* mnExport = nullptr;
     QAction* mnResetColumns = nullptr;
 
@@ -86,6 +87,8 @@ Q_SIGNALS:
     void marksChanged();
     // A double click on a cell that has no editor: the medium's details.
     void detailsWanted();
+    // "&Buchdatenabruf für markierte Zeilen".
+    void multiLookupWanted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
