@@ -1,13 +1,24 @@
 // The upload to the community book-data server against a local HTTPS server
 // and a fresh database: which records are offered, what one POST carries
 // (and what it never carries), the login, every kind of answer in the memo,
-// the marking of each record passed, the server's count and cancelling.
+// the marking of each record passed, the server's count, cancelling, and the
+// window offscreen. With TAMLO_TEST_SHOTS=<folder> the window is saved as PNG.
 #include "lookup/bookapi.h"
+#include "lookup/frmBookAPI.h"
 #include "platform/ErrorLog.h"
+#include "platform/RegistryStore.h"
 #include "support/LocalHttpServer.h"
 #include "support/SeedRows.h"
+#include "support/TestDataModule.h"
 #include "support/TestDatabase.h"
+#include "support/WidgetLookup.h"
 
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrlQuery>
 #include <QtTest>
 
@@ -113,6 +124,31 @@ QStringList runToEnd(BookTransfer& t)
     while (t.step())
         if (!t.lastLine().isEmpty()) lines << t.lastLine();
     return lines;
+}
+
+// Machine settings and environment as an installation has them, for the window.
+struct Installation
+{
+    explicit Installation(const Community& community)
+    {
+        RegistryStore(RegistryStore::Scope::Machine)
+            .writeString(LookupConfig::registryKey(), QStringLiteral("CommunityPassword"), kPassword);
+        qputenv("TAMLO_LOOKUP_HOSTCOMMUNITY", community.server.hostPort().toUtf8());
+        qputenv("TAMLO_LOOKUP_CAFILE", community.server.caFile().toUtf8());
+    }
+    ~Installation()
+    {
+        qunsetenv("TAMLO_LOOKUP_HOSTCOMMUNITY");
+        qunsetenv("TAMLO_LOOKUP_CAFILE");
+    }
+};
+
+void keepShot(QWidget* w, const QString& name)
+{
+    const QString shots = qEnvironmentVariable("TAMLO_TEST_SHOTS");
+    if (shots.isEmpty()) return;
+    QDir().mkpath(shots);
+    w->grab().save(QDir(shots).filePath(name + QStringLiteral(".png")));
 }
 
 } // namespace
@@ -420,7 +456,131 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QCOMPARE(BookAPI::remainingText(elapsed, handled, remaining), text);
     }
+
+    void windowShowsCountAndTransfers()
+    {
+        Community community;
+        TestDataModule m(seedLibrary);
+        // Only three books to go.
+        m.conn().execute(QStringLiteral("update books set bookapi = 1 where id = 3"));
+        Installation installation(community);
+        TBookAPI w(*m.dm);
+        QCOMPARE(w.windowTitle(), QStringLiteral("Tamlo Buchdaten Community"));
+        const QString text = child<QLabel>(&w, "sLabel1")->text();
+        QVERIFY(
+            text.startsWith(QStringLiteral(".\n   Buchdaten der Tamlo-Community können mit Ihrer Hilfe")));
+        QVERIFY(text.endsWith(QStringLiteral("mit anderen Anwendern.\n.")));
+        QVERIFY(!text.contains('\r'));
+        QCOMPARE(text.count('\n'), 9);
+        QCOMPARE(child<QPushButton>(&w, "sButton1")->text(),
+                 QStringLiteral("jetzt Buchdaten für die Tamlo Community übertragen"));
+        QCOMPARE(child<QPushButton>(&w, "sBitBtn1")->text(), QStringLiteral("abbrechen"));
+        QCOMPARE(child<QLabel>(&w, "lblDuration")->text(), QStringLiteral("Zeitbedarf: "));
+        w.show();
+        QTRY_COMPARE(child<QLabel>(&w, "lblBookCount")->text(), QStringLiteral("aktueller Bestand: 12.345"));
+        QCOMPARE(m.dm->fActiveMask, QStringLiteral("BookAPI"));
+        // The window while the last book is on its way.
+        int progressSeen = -1;
+        community.server.route("/public/createbook", [&](const LocalHttpServer::Request&) {
+            if (++community.count == 12348) {
+                progressSeen = child<QProgressBar>(&w, "sProgressBar1")->value();
+                keepShot(&w, QStringLiteral("bookapi-running"));
+            }
+            LocalHttpServer::Response inserted;
+            inserted.status = 201;
+            return inserted;
+        });
+
+        QTest::mouseClick(child<QPushButton>(&w, "sButton1"), Qt::LeftButton);
+        QCOMPARE(child<QPlainTextEdit>(&w, "sMemo1")->toPlainText().split('\n'),
+                 (QStringList{"übertrage ISBN 3 12 700412 7, Titel Mathematik 3/4  --> eingefügt",
+                              "übertrage ISBN 978-3-522-17684-5, Titel Momo  --> eingefügt",
+                              "übertrage ISBN 978-3-7915-0465-6, Titel Tintenherz  --> eingefügt"}));
+        QCOMPARE(m.messages(), QStringList{BookAPI::Text::kThanks});
+        // The count after the transfer includes the three new books.
+        QCOMPARE(child<QLabel>(&w, "lblBookCount")->text(), QStringLiteral("aktueller Bestand: 12.348"));
+        QCOMPARE(progressSeen, 2);
+        QCOMPARE(child<QProgressBar>(&w, "sProgressBar1")->value(), 0);
+        QVERIFY(child<QPushButton>(&w, "sButton1")->isEnabled());
+        QCOMPARE(marked(m.conn()), (QList<int>{1, 2, 3, 4}));
+        QVERIFY(w.isVisible());
+        keepShot(&w, QStringLiteral("bookapi"));
+
+        // Nothing left: said so.
+        m.dialogs().clear();
+        QTest::mouseClick(child<QPushButton>(&w, "sButton1"), Qt::LeftButton);
+        QCOMPARE(m.messages(), QStringList{BookAPI::Text::kNothingFound});
+        QCOMPARE(community.posts().size(), 3);
+    }
+
+    void windowEstimatesEveryTenthRecord()
+    {
+        Community community;
+        TestDataModule m([](Connection& c) {
+            for (int id = 1; id <= 12; ++id)
+                c.execute(QStringLiteral("insert into books (id, title, isbn) values (:ID, :T, :I)"),
+                          {{"ID", id},
+                           {"T", QStringLiteral("Band %1").arg(id)},
+                           {"I", QStringLiteral("97830000%1").arg(id, 5, 10, QChar('0'))}});
+        });
+        Installation installation(community);
+        TBookAPI w(*m.dm);
+        w.show();
+        QTRY_COMPARE(child<QLabel>(&w, "lblBookCount")->text(), QStringLiteral("aktueller Bestand: 12.345"));
+        // The progress bar's range is the number of candidates.
+        int maximumSeen = 0;
+        community.server.route("/public/createbook", [&](const LocalHttpServer::Request&) {
+            maximumSeen = child<QProgressBar>(&w, "sProgressBar1")->maximum();
+            LocalHttpServer::Response inserted;
+            inserted.status = 201;
+            return inserted;
+        });
+        QTest::mouseClick(child<QPushButton>(&w, "sButton1"), Qt::LeftButton);
+        QCOMPARE(maximumSeen, 12);
+        QVERIFY2(child<QLabel>(&w, "lblDuration")->text().startsWith(QStringLiteral("Rest Min:Sek 00:0")),
+                 qPrintable(child<QLabel>(&w, "lblDuration")->text()));
+        int countRequests = 0;
+        for (const LocalHttpServer::Request& r : community.server.requests())
+            if (r.path == "/public/count" && r.headers.contains("authorization")) ++countRequests;
+        QCOMPARE(countRequests, 3); // on showing, after the tenth record, at the end
+        QCOMPARE(marked(m.conn()).size(), 12);
+    }
+
+    void windowCancelStopsAfterTheCurrentRecord()
+    {
+        Community community;
+        TestDataModule m(seedLibrary);
+        Installation installation(community);
+        TBookAPI w(*m.dm);
+        w.show();
+        QTRY_COMPARE(child<QLabel>(&w, "lblBookCount")->text(), QStringLiteral("aktueller Bestand: 12.345"));
+        LocalHttpServer::Response slow;
+        slow.status = 201;
+        slow.delayMs = 300;
+        community.server.route("/public/createbook", slow);
+        QTimer::singleShot(100, &w,
+                           [&w] { QTest::mouseClick(child<QPushButton>(&w, "sBitBtn1"), Qt::LeftButton); });
+        QTest::mouseClick(child<QPushButton>(&w, "sButton1"), Qt::LeftButton);
+        QVERIFY(w.cancelTransfer);
+        QVERIFY(!w.isVisible());
+        // The record on its way was finished and marked; the others wait for the next time.
+        QCOMPARE(marked(m.conn()), QList<int>{4});
+        QCOMPARE(community.posts().size(), 1);
+        QVERIFY(m.messages().isEmpty());
+    }
+
+    void windowWithoutServerSaysSo()
+    {
+        TestDataModule m(seedLibrary);
+        TBookAPI w(*m.dm);
+        w.config.hostCommunity.clear();
+        w.show();
+        QTest::mouseClick(child<QPushButton>(&w, "sButton1"), Qt::LeftButton);
+        QCOMPARE(m.messages(), QStringList{BookAPI::Text::kNoServer});
+        QVERIFY(marked(m.conn()).isEmpty());
+        QCOMPARE(child<QLabel>(&w, "lblBookCount")->text(), QStringLiteral("aktueller Bestand: "));
+    }
 };
 
-QTEST_GUILESS_MAIN(TestBookAPI)
+QTEST_MAIN(TestBookAPI)
 #include "tst_bookapi.moc"
