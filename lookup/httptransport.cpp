@@ -101,10 +101,27 @@ void HttpGet::start()
     req.setSslConfiguration(sslConfiguration(m_options.caFile));
     m_abortReason = HttpError::None;
     m_authTries = 0;
-    m_reply = m_manager->get(req);
+    m_reply = send(*m_manager, req);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpGet::onReadyRead);
     connect(m_reply, &QNetworkReply::finished, this, &HttpGet::onFinished);
     m_timer.start(m_options.timeoutMs);
+}
+
+QNetworkReply* HttpGet::send(QNetworkAccessManager& manager, QNetworkRequest& request)
+{
+    return manager.get(request);
+}
+
+HttpPost::HttpPost(HttpOptions options, QByteArray body, QByteArray contentType, QObject* parent)
+    : HttpGet(std::move(options), parent), m_body(std::move(body)), m_contentType(std::move(contentType))
+{
+}
+
+QNetworkReply* HttpPost::send(QNetworkAccessManager& manager, QNetworkRequest& request)
+{
+    request.setHeader(QNetworkRequest::ContentTypeHeader, m_contentType);
+    // Kept by the manager for a second sending after the login challenge.
+    return manager.post(request, m_body);
 }
 
 void HttpGet::cancel()
@@ -189,21 +206,41 @@ void HttpGet::finish()
 
 namespace HttpTransport {
 
+namespace {
+
+HttpResult cancelledResult()
+{
+    HttpResult r;
+    r.error = HttpError::Cancelled;
+    r.errorMessage = QStringLiteral("Abgebrochen");
+    return r;
+}
+
+HttpResult waitFor(HttpGet& request, HttpCancel* cancel)
+{
+    QEventLoop loop;
+    QObject::connect(&request, &HttpGet::finished, &loop, &QEventLoop::quit);
+    if (cancel) QObject::connect(cancel, &HttpCancel::cancelled, &request, &HttpGet::cancel);
+    request.start();
+    if (request.isRunning()) loop.exec();
+    return request.result();
+}
+
+} // namespace
+
 HttpResult fetch(const HttpOptions& options, HttpCancel* cancel)
 {
-    if (cancel && cancel->isCancelled()) {
-        HttpResult r;
-        r.error = HttpError::Cancelled;
-        r.errorMessage = QStringLiteral("Abgebrochen");
-        return r;
-    }
+    if (cancel && cancel->isCancelled()) return cancelledResult();
     HttpGet get(options);
-    QEventLoop loop;
-    QObject::connect(&get, &HttpGet::finished, &loop, &QEventLoop::quit);
-    if (cancel) QObject::connect(cancel, &HttpCancel::cancelled, &get, &HttpGet::cancel);
-    get.start();
-    if (get.isRunning()) loop.exec();
-    return get.result();
+    return waitFor(get, cancel);
+}
+
+HttpResult post(const HttpOptions& options, const QByteArray& body, const QByteArray& contentType,
+                HttpCancel* cancel)
+{
+    if (cancel && cancel->isCancelled()) return cancelledResult();
+    HttpPost request(options, body, contentType);
+    return waitFor(request, cancel);
 }
 
 QString maskSecrets(const QString& url, const QStringList& secrets)

@@ -115,6 +115,10 @@ public Q_SLOTS:
 Q_SIGNALS:
     void finished(const HttpResult& result);
 
+protected:
+    // Sends the prepared request: a GET here.
+    virtual QNetworkReply* send(QNetworkAccessManager& manager, QNetworkRequest& request);
+
 private:
     void onReadyRead();
     void onFinished();
@@ -131,11 +135,31 @@ private:
     int m_authTries = 0;
 };
 
+// One POST of a body (a URL-encoded form, ...), with everything else as
+// HttpGet does it: redirects, time-out, body limit, TLS, the login after the
+// server's challenge.
+class HttpPost : public HttpGet
+{
+    Q_OBJECT
+public:
+    HttpPost(HttpOptions options, QByteArray body, QByteArray contentType, QObject* parent = nullptr);
+
+protected:
+    QNetworkReply* send(QNetworkAccessManager& manager, QNetworkRequest& request) override;
+
+private:
+    QByteArray m_body;
+    QByteArray m_contentType;
+};
+
 namespace HttpTransport {
 
 // Waits for one GET in a local event loop (windows keep painting); the
 // cancel object stops it.
 HttpResult fetch(const HttpOptions& options, HttpCancel* cancel = nullptr);
+// The same for one POST of body with its Content-Type.
+HttpResult post(const HttpOptions& options, const QByteArray& body, const QByteArray& contentType,
+                HttpCancel* cancel = nullptr);
 
 // The URL as it may be logged: values of secret query parameters and every
 // configured secret replaced by "***".

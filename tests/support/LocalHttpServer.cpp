@@ -180,7 +180,6 @@ void LocalHttpServer::onData(QTcpSocket* socket)
     const qsizetype end = buffer.indexOf("\r\n\r\n");
     if (end < 0) return;
     const QList<QByteArray> lines = buffer.left(end).split('\n');
-    buffer.clear();
     Request req;
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     req.method = first.value(0);
@@ -198,6 +197,11 @@ void LocalHttpServer::onData(QTcpSocket* socket)
         if (colon > 0)
             req.headers[lines.at(i).left(colon).trimmed().toLower()] = lines.at(i).mid(colon + 1).trimmed();
     }
+    // A body (POST) is answered once all of it is there.
+    const qint64 length = qMax<qint64>(0, req.headers.value("content-length").toLongLong());
+    if (buffer.size() - (end + 4) < length) return;
+    req.body = buffer.mid(end + 4, length);
+    buffer.clear();
     m_requests.append(req);
     const Response response = answer(req);
     if (response.delayMs > 0) {

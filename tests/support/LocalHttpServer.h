@@ -27,6 +27,7 @@ public:
         QByteArray path;   // without query
         QByteArray query;
         QMap<QByteArray, QByteArray> headers; // names in lower case
+        QByteArray body;                      // Content-Length bytes after the header
     };
     struct Response
     {
