@@ -16,6 +16,7 @@
 #include "circulation/frmShowBooks.h"
 #include "circulation/uiReservation.h"
 #include "data/dmTamlo.h"
+#include "lookup/frmBookAPI.h"
 #include "lookup/frmInternetLookup.h"
 #include "platform/Dialogs.h"
 #include "readers/frmReaders.h"
@@ -84,6 +85,8 @@ void DeskWindows::connectTo(TfrmMain& main)
         m_sqlEditor->raise();
         m_sqlEditor->activateWindow();
     });
+    main.setCommand(QStringLiteral("&Orvik Buchdaten-Community"),
+                    [this, &main] { TBookAPI::execute(m_dm, &main); });
     main.setCommand(QStringLiteral("über &Tamlo"), [this] { Dialogs::instance().execModal(m_about.get()); });
     // The tips and the update windows live only while they are shown.
     main.setTipsWindow([this, &main] {

@@ -4,11 +4,18 @@
 // network: the answers are built here in the services' formats.
 
 #include "bench/figures.h"
+#include "data/dmTamlo.h"
+#include "lookup/frmInternetLookup.h"
 #include "lookup/lookupjsonmapping.h"
 #include "lookup/lookupmapping.h"
+#include "lookup/lookuptakeover.h"
 #include "lookup/lookuptext.h"
+#include "platform/Dataset.h"
 
+#include <QApplication>
 #include <QJsonDocument>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <functional>
 
 namespace {
@@ -186,6 +193,126 @@ bool runLookup(const FigureContext& ctx)
     }
     return ok;
 }
+
+// Answers every request with the same body, on 127.0.0.1: the union
+// catalogue's host for the window figure.
+class FixedAnswerServer : public QTcpServer
+{
+public:
+    explicit FixedAnswerServer(QByteArray body) : m_body(std::move(body))
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    if (!s->readAll().contains("\r\n\r\n")) return;
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/xml; charset=utf-8\r\nContent-Length: " +
+                             QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    QByteArray m_body;
+};
+
+QImage coverPicture()
+{
+    QImage image(240, 360, QImage::Format_RGB32);
+    image.fill(QColor(40, 90, 160));
+    return image;
+}
+
+// A new medium with only its scanned code, as the media window leaves it
+// before the lookup.
+int newMedium(Tdmtamlo_sql& dm, const QString& ean)
+{
+    Dataset& books = *dm.qryBooks;
+    books.append();
+    books.setValue(QStringLiteral("BARCODE"), ean);
+    books.setValue(QStringLiteral("ISBN"), ean);
+    books.setValue(QStringLiteral("TITLE"), QStringLiteral("Neu"));
+    books.post();
+    return books.value(QStringLiteral("ID")).toInt();
+}
+
+bool runLookupWindow(const FigureContext& ctx)
+{
+    Tdmtamlo_sql dm;
+    if (!openLibrary(dm, ctx.database)) return false;
+    Connection& conn = *dm.ZConnection1;
+    FixedAnswerServer server(unionCatalogueAnswer());
+    qputenv("TAMLO_LOOKUP_HOSTGBV", QByteArray("127.0.0.1:") + QByteArray::number(server.serverPort()));
+    const int serviceBefore =
+        conn.scalar(QStringLiteral("select itemdataservice from settings where mandant = 1")).toInt();
+    conn.execute(QStringLiteral("update settings set itemdataservice = 3"));
+    dm.qryBooks->setSQL(QStringLiteral("select * from books where id = -1"));
+    dm.qryBooks->open();
+
+    TfrmInternetLookup window(dm);
+    window.resize(940, 660);
+    window.prepare(QStringLiteral("9783161484100"), false); // showing starts a first search
+    window.show();
+    QApplication::processEvents();
+    Samples shown, takeOver;
+    QList<int> created;
+    bool ok = true;
+    for (int i = 0; i < ctx.runs * 4 + 1; ++i) {
+        const QString ean = QStringLiteral("97831614%1").arg(90000 + i, 5, 10, QLatin1Char('0'));
+        created << newMedium(dm, ean);
+        QElapsedTimer t;
+        t.start();
+        window.prepare(ean, false);
+        window.FormActivate();
+        window.repaint();
+        const double msShown = msSince(t);
+        ok = ok && window.search().result.title.startsWith(QLatin1String("Titel"));
+        // everything ticked, with a cover: the heaviest take-over
+        LookupTakeOver::Input in;
+        in.result = window.search().result;
+        in.result.cbTitle = in.result.cbAuthor = in.result.cbPublisher = in.result.cbPicture = true;
+        in.result.author = in.result.lastname = QStringLiteral("Bench-Autor %1").arg(i % 2);
+        in.result.publisher = QStringLiteral("Bench-Verlag %1").arg(i % 2);
+        in.picture = coverPicture();
+        t.start();
+        const LookupTakeOver::Outcome out = LookupTakeOver::apply(dm, in);
+        const double msTaken = msSince(t);
+        ok = ok && out.posted && out.imageId > 0;
+        if (i > 0) {
+            shown.add(msShown);
+            takeOver.add(msTaken);
+        }
+    }
+    window.hide();
+    // the library as it was
+    for (const int id : created) {
+        const QVariant image = conn.scalar(QStringLiteral("select imageid from books where id = :I"),
+                                           {{QStringLiteral("I"), id}});
+        conn.execute(QStringLiteral("delete from books where id = :I"), {{QStringLiteral("I"), id}});
+        if (!image.isNull())
+            conn.execute(QStringLiteral("delete from images where id = :I"), {{QStringLiteral("I"), image}});
+    }
+    conn.execute(QStringLiteral("delete from authors where lastname starting with 'Bench-Autor'"));
+    conn.execute(QStringLiteral("delete from publishers where name starting with 'Bench-Verlag'"));
+    conn.execute(QStringLiteral("update settings set itemdataservice = :S"),
+                 {{QStringLiteral("S"), serviceBefore}});
+    qunsetenv("TAMLO_LOOKUP_HOSTGBV");
+    Report::instance().add(QStringLiteral("lookup-window"),
+                           QStringLiteral("search (GBV, 10 records, local) and shown"), shown,
+                           QStringLiteral("target < 50 ms after the bytes arrive"));
+    Report::instance().add(QStringLiteral("lookup-window"),
+                           QStringLiteral("take-over: author, publisher, cover, saved"), takeOver,
+                           QStringLiteral("into the library, new medium"));
+    return ok;
+}
+
+const bool registeredWindow =
+    registerFigure({QStringLiteral("lookup-window"), 81,
+                    QStringLiteral("the lookup window's search shown, and the take-over into the library"),
+                    &runLookupWindow});
 
 const bool registered = registerFigure(
     {QStringLiteral("lookup"), 80,

@@ -151,6 +151,9 @@ PostOutcome outcomeOf(const HttpResult& r)
         if (r.status == 202) return PostOutcome::Updated;
         return PostOutcome::OtherStatus;
     }
+    if (r.error == HttpError::Connection || r.error == HttpError::Tls || r.error == HttpError::Timeout ||
+        r.error == HttpError::BadUrl)
+        return PostOutcome::NoConnection;
     return PostOutcome::RequestFailed;
 }
 
@@ -164,6 +167,8 @@ QString memoLine(const QString& isbn, const QString& title, PostOutcome outcome,
         return line + QStringLiteral("  --> aktualisiert");
     case PostOutcome::OtherStatus:
         return line + QStringLiteral("  --> Rückmeldung = ") + QString::number(status);
+    case PostOutcome::NoConnection:
+        return line + QStringLiteral("  --> keine Verbindung zum Server");
     case PostOutcome::RequestFailed:
         break;
     }
@@ -241,9 +246,14 @@ bool BookTransfer::step()
                                                  QByteArrayLiteral("application/x-www-form-urlencoded"));
         ErrorLog::appendApplicationCall(QStringLiteral("Buchdaten-Community POST %1 ISBN %2 -> %3")
                                             .arg(url, isbn, BookAPI::outcomeForLog(r)));
+        const BookAPI::PostOutcome outcome = BookAPI::outcomeOf(r);
         m_lastLine = BookAPI::memoLine(record.value(QStringLiteral("ISBN")).toString(),
-                                       record.value(QStringLiteral("TITLE")).toString(),
-                                       BookAPI::outcomeOf(r), r.status);
+                                       record.value(QStringLiteral("TITLE")).toString(), outcome, r.status);
+        if (outcome == BookAPI::PostOutcome::NoConnection) {
+            m_failure = r.errorMessage;
+            finish();
+            return false;
+        }
         ++m_sent;
     }
     m_conn.execute(BookAPI::kMarkTransferredSql,

@@ -25,6 +25,9 @@ inline const QString kDurationLabel = QStringLiteral("Zeitbedarf: ");
 inline const QString kThanks =
     QStringLiteral("Vielen Dank, dass Sie Ihrer Buchdaten der Tamlo-Community zur Verfügung gestellt haben!");
 inline const QString kNothingFound = QStringLiteral("Es wurden keine neuen Bücher zur Übertragung gefunden.");
+inline const QString kNoConnection = QStringLiteral(
+    "Die Tamlo-Community ist nicht erreichbar: %1\n\rDie Übertragung wurde angehalten. Die noch "
+    "nicht übertragenen Bücher werden beim nächsten Mal wieder angeboten.");
 inline const QString kNoServer = QStringLiteral("Für die Tamlo-Community ist kein Server eingerichtet.");
 } // namespace Text
 
@@ -66,7 +69,8 @@ enum class PostOutcome
     Inserted,      // 201
     Updated,       // 202
     OtherStatus,   // any other status the server answered with
-    RequestFailed, // no answer: the book counts as present already
+    RequestFailed, // the request failed after reaching the server: the book counts as present already
+    NoConnection,  // the server was not reached (refused, not trusted, no answer in time)
 };
 PostOutcome outcomeOf(const HttpResult& result);
 QString memoLine(const QString& isbn, const QString& title, PostOutcome outcome, int status);
@@ -91,8 +95,12 @@ public:
     bool start();
     // Sends the next record unless its ISBN is the one sent last, then marks
     // it as transferred whatever the server answered. False when no record
-    // was left or the transfer was cancelled.
+    // was left or the transfer was cancelled, and when the server could not
+    // be reached: then the record stays unmarked and the transfer ends, so
+    // that an outage does not mark the whole stock as transferred.
     bool step();
+    // Why the server could not be reached; empty while it could.
+    const QString& failure() const { return m_failure; }
     // Stops after the current record.
     void cancel() { m_cancelled = true; }
     bool isCancelled() const { return m_cancelled; }
@@ -122,5 +130,6 @@ private:
     bool m_cancelled = false;
     QString m_lastIsbn;
     QString m_lastLine;
+    QString m_failure;
     QElapsedTimer m_clock;
 };

@@ -110,7 +110,10 @@ void TBookAPI::sButton1Click()
     if (cancelTransfer) return; // the window is closed already
     getBookCount();
     const bool hadRecords = m_transfer->recordCount() > 0 || m_transfer->position() > 0;
-    Dialogs::instance().showMessage(hadRecords ? BookAPI::Text::kThanks : BookAPI::Text::kNothingFound);
+    if (!m_transfer->failure().isEmpty())
+        Dialogs::instance().warning(BookAPI::Text::kNoConnection.arg(m_transfer->failure()));
+    else
+        Dialogs::instance().showMessage(hadRecords ? BookAPI::Text::kThanks : BookAPI::Text::kNothingFound);
     sProgressBar1->setValue(0);
     sButton1->setEnabled(true);
 }
@@ -131,6 +134,7 @@ void TBookAPI::runTransfer()
             getBookCount();
         }
     }
+    if (!m_transfer->failure().isEmpty()) sMemo1->appendPlainText(m_transfer->lastLine());
 }
 
 void TBookAPI::sBitBtn1Click()

@@ -41,8 +41,8 @@ QLabel* valueLabel(QWidget* parent, const char* name)
     return l;
 }
 
-const char* const kServices[] = {"amazon", "google",     "OpenLibrary", "GBV",     "isbnDB",
-                                 "DNB",    "Orvik", "Kombi-Suche", "EuroBuch"};
+const char* const kServices[] = {"amazon", "google", "OpenLibrary", "GBV",     "isbnDB",
+                                 "DNB",    "Orvik",  "Kombi-Suche", "EuroBuch"};
 
 } // namespace
 
@@ -146,10 +146,12 @@ void TfrmInternetLookup::buildImagePanel(QWidget* panel)
     sImage1->setAlignment(Qt::AlignCenter);
     sImage1->setMinimumSize(220, 260);
     sImage1->setFrameShape(QFrame::StyledPanel);
-    lblNoImage = named(new QLabel(QStringLiteral("zu diesem Eintrag wurde\nkein BIld gefunden"), panel), "lblNoImage");
+    lblNoImage =
+        named(new QLabel(QStringLiteral("zu diesem Eintrag wurde\nkein BIld gefunden"), panel), "lblNoImage");
     lblNoImage->setAlignment(Qt::AlignCenter);
     cbPicture = named(new QCheckBox(QStringLiteral("Bild übernehmen"), panel), "cbPicture");
-    cbReplaceImage = named(new QCheckBox(QStringLiteral("Bilder mit selber ISBN ersetzen"), panel), "cbReplaceImage");
+    cbReplaceImage =
+        named(new QCheckBox(QStringLiteral("Bilder mit selber ISBN ersetzen"), panel), "cbReplaceImage");
     v->addWidget(lblSearchText);
     v->addLayout(browse);
     v->addWidget(sImage1, 1);
@@ -251,7 +253,8 @@ void TfrmInternetLookup::FormActivate()
     btnOk->setEnabled(true);
     if (MultiAbruf && !m_closeWanted) {
         btnOKClick();
-        QMetaObject::invokeMethod(this, [this] { finishClose(QDialog::Accepted); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { finishClose(QDialog::Accepted); }, Qt::QueuedConnection);
     }
 }
 
@@ -278,8 +281,9 @@ void TfrmInternetLookup::RunSearch(int startRecord)
     LookupSearch& s = *m_search;
     s.editText = edSearchText->isVisible() ? edSearchText->text() : QString();
     s.charsetFlag = sCBJapanese->isChecked();
-    s.recordTitle = m_dm.qryBooks && m_dm.qryBooks->hasCurrentRow() ? m_dm.qryBooks->text(QStringLiteral("TITLE"))
-                                                                     : QString();
+    s.recordTitle = m_dm.qryBooks && m_dm.qryBooks->hasCurrentRow()
+                        ? m_dm.qryBooks->text(QStringLiteral("TITLE"))
+                        : QString();
     s.log.clear();
     runGuarded([&s, startRecord] { s.run(startRecord); });
     SearchText = s.state.searchText;
@@ -452,7 +456,8 @@ void TfrmInternetLookup::sendLookupErrorClick()
     TMailMessage m;
     m.Subject = QStringLiteral("Fehlerlog der Internet-Buchabfrage");
     m.Body = QStringLiteral("Fehler bei der Internetbuchabfrage\n\rBücherei: ") + settings.libraryName() +
-             QStringLiteral("\n\rEMail: ") + settings.email() + QStringLiteral("\n\rFehlerbeschreibungen siehe Anhang");
+             QStringLiteral("\n\rEMail: ") + settings.email() +
+             QStringLiteral("\n\rFehlerbeschreibungen siehe Anhang");
     m.FromName = settings.libraryName();
     m.FromAddress = settings.email();
     m.ToName = Mail::supportName();

@@ -94,8 +94,8 @@ public:
     // Controls (names as the program's other parts and the tests know them).
     QWidget* panelResult = nullptr;
     QWidget* panelImage = nullptr;
-    FieldRow rowTitle, rowSubTitle, rowAuthor, rowPublisher, rowPublicationDate, rowISBN, rowBarcode, rowPrice,
-        rowEdition, rowMediaType;
+    FieldRow rowTitle, rowSubTitle, rowAuthor, rowPublisher, rowPublicationDate, rowISBN, rowBarcode,
+        rowPrice, rowEdition, rowMediaType;
     QLabel* lblTitle = nullptr;
     QLabel* lblPages = nullptr;
     QLabel* lblPagesCaption = nullptr;

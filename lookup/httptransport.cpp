@@ -97,6 +97,14 @@ void HttpGet::start()
     req.setRawHeader("User-Agent", "Mozilla/4.0");
     req.setRawHeader("Accept", "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, */*");
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (!m_options.user.isEmpty() && scheme == QLatin1String("https")) {
+        // The login goes with the request itself (over TLS only), so that a
+        // form is not sent twice; with it a redirect may not leave the host.
+        req.setRawHeader("Authorization",
+                         "Basic " +
+                             (m_options.user + QLatin1Char(':') + m_options.password).toUtf8().toBase64());
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    }
     req.setMaximumRedirectsAllowed(m_options.maxRedirects);
     req.setSslConfiguration(sslConfiguration(m_options.caFile));
     m_abortReason = HttpError::None;

@@ -7,6 +7,7 @@
 #include "platform/Shell.h"
 
 #include <QFile>
+#include <QNetworkProxy>
 #include <QUrl>
 
 namespace LookupProxy {
@@ -36,13 +37,29 @@ QString environmentProxy(const char* lower, const char* upper)
     return hostPortOf(v.isEmpty() ? qEnvironmentVariable(upper) : v);
 }
 
+// The desktop's proxy for a scheme (what the system's proxy configuration
+// gives Qt: the desktop settings where Qt reads them, else the environment).
+QString desktopProxy(const char* scheme)
+{
+    const QUrl probe(QString::fromLatin1(scheme) + QStringLiteral("://www.example.org/"));
+    for (const QNetworkProxy& p : QNetworkProxyFactory::systemProxyForQuery(QNetworkProxyQuery(probe))) {
+        if (p.type() != QNetworkProxy::HttpProxy || p.hostName().isEmpty()) continue;
+        return p.port() > 0 ? p.hostName() + QLatin1Char(':') + QString::number(p.port()) : p.hostName();
+    }
+    return {};
+}
+
 } // namespace
 
 QString GetSystemProxyString()
 {
     QStringList parts;
-    const QString http = environmentProxy("http_proxy", "HTTP_PROXY");
-    const QString https = environmentProxy("https_proxy", "HTTPS_PROXY");
+    QString http = environmentProxy("http_proxy", "HTTP_PROXY");
+    QString https = environmentProxy("https_proxy", "HTTPS_PROXY");
+    if (http.isEmpty() && https.isEmpty()) {
+        http = desktopProxy("http");
+        https = desktopProxy("https");
+    }
     if (!http.isEmpty()) parts << QStringLiteral("http=") + http;
     if (!https.isEmpty()) parts << QStringLiteral("https=") + https;
     return parts.join(QLatin1Char(';'));

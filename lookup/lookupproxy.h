@@ -14,8 +14,9 @@ namespace LookupProxy {
 QString ProxyProtocolName(int protocol);
 
 // The system's proxy list in the form "http=host:port;https=host:port" (or a
-// plain "host:port"): here taken from the environment's https_proxy and
-// http_proxy (either case); empty when none is set.
+// plain "host:port"): the environment's https_proxy and http_proxy (either
+// case), else the desktop's proxy as Qt's system configuration reads it;
+// empty when none is set.
 QString GetSystemProxyString();
 
 struct SystemProxy

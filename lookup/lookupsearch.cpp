@@ -88,7 +88,8 @@ void LookupSearch::askJSON(int jsonService)
     state.jsonIndex = -1;
     if (loaded && json) {
         if (jsonService == int(LookupService::Google)) apply(ShowGoogleAnswer(*json, state, result));
-        if (jsonService == int(LookupService::OpenLibrary)) apply(ShowOpenLibraryAnswer(*json, state, result));
+        if (jsonService == int(LookupService::OpenLibrary))
+            apply(ShowOpenLibraryAnswer(*json, state, result));
         if (jsonService == int(LookupService::Community)) apply(ShowCommunityAnswer(*json, state, result));
         // isbnDB has no mapping: its answer only reaches the log
     }
@@ -149,7 +150,8 @@ void LookupSearch::runCombined(int startRecord)
         // no hit for the code: the medium's title as a title search
         const QString code = state.searchText;
         QString title = recordTitle;
-        title.replace(QStringLiteral("ä"), QStringLiteral("%C3%A4")).replace(QLatin1Char(' '), QLatin1Char('+'));
+        title.replace(QStringLiteral("ä"), QStringLiteral("%C3%A4"))
+            .replace(QLatin1Char(' '), QLatin1Char('+'));
         state.searchText = title;
         askNationalLibrary(startRecord);
         state.searchText = code;
@@ -300,15 +302,18 @@ namespace LookupServiceSetting {
 QString amazonNotice()
 {
     return QStringLiteral(
-        "Sie haben AMAZON als Dienstleister für den Buchdatenabruf eingestellt.\n\rAMAZON liefert Buchdaten nur "
+        "Sie haben AMAZON als Dienstleister für den Buchdatenabruf eingestellt.\n\rAMAZON liefert Buchdaten "
+        "nur "
         "noch an Händler aus. Ihre Sucheinstellung wird nun automatisch\n\rauf den Wert \"Kombi-Suche\" "
-        "geändert. Die Daten werden dabei nacheinander bei google,\n\rder Deutschen Nationalbibliothek und der "
+        "geändert. Die Daten werden dabei nacheinander bei google,\n\rder Deutschen Nationalbibliothek und "
+        "der "
         "Tamlo-Community abgerufen und zusammengefasst.");
 }
 
 int load(Connection& conn, bool quiet)
 {
-    const int index = conn.scalar(QStringLiteral("select ItemDataService from settings where mandant=1")).toInt();
+    const int index =
+        conn.scalar(QStringLiteral("select ItemDataService from settings where mandant=1")).toInt();
     if (index != int(LookupService::Amazon)) return std::clamp(index, 0, int(LookupService::EuroBuch));
     if (!quiet) Dialogs::instance().showMessage(amazonNotice());
     store(conn, int(LookupService::Combined));

@@ -66,10 +66,15 @@ void takeTexts(Dataset& b, const LookupResult& r, Outcome& out)
                                           QStringLiteral("dd.MM.yyyy"));
         if (d.isValid()) b.setValue(QStringLiteral("PUBLISHINGDATE"), d);
     }
-    if (r.cbKeywords) b.setValue(QStringLiteral("KEYWORDS"), r.keywords.size() < 256 ? r.keywords : r.keywords.left(255));
+    if (r.cbKeywords)
+        b.setValue(QStringLiteral("KEYWORDS"), r.keywords.size() < 256 ? r.keywords : r.keywords.left(255));
     if (r.cbReview) b.setValue(QStringLiteral("REVIEW"), r.review);
     double price = 0;
     if (r.cbPrice && !r.unformattedPrice.isEmpty() && priceOf(r.unformattedPrice, price))
+        b.setValue(QStringLiteral("PRICE"), QVariant::fromValue(Money::fromDouble(price)));
+    // services that give only the shown price ("12.95"): a ticked price is
+    // taken as the number it shows (never as cents)
+    if (r.cbPrice && r.unformattedPrice.isEmpty() && shownPriceOf(r.price, price))
         b.setValue(QStringLiteral("PRICE"), QVariant::fromValue(Money::fromDouble(price)));
     if (r.cbEdition && !r.edition.isEmpty())
         b.setValue(QStringLiteral("EDITION"), r.edition.size() < 81 ? r.edition : r.edition.left(80));
@@ -92,16 +97,16 @@ void takeAuthor(Tdmtamlo_sql& dm, Dataset& b, const Input& in, Outcome& out)
     if (!r.cbAuthor) return;
     if (r.author.isEmpty()) {
         if (!in.bulk)
-            Dialogs::instance().showMessage(
-                QStringLiteral("Der Autor ist zur Übertragung markiert, aber der Name des Autors ist leer.\r\n"
-                               "Bitte wählen Sie den Autor noch im Buch-Datensatz aus."));
+            Dialogs::instance().showMessage(QStringLiteral(
+                "Der Autor ist zur Übertragung markiert, aber der Name des Autors ist leer.\r\n"
+                "Bitte wählen Sie den Autor noch im Buch-Datensatz aus."));
         return;
     }
     const QVariantMap o = dm.ZConnection1->callProcedure(
         QStringLiteral("P_GET_AUTHOR_BY_NAME"), {{QStringLiteral("P_LASTNAME"), r.lastname.left(250)},
-                                                  {QStringLiteral("P_FIRSTNAME"), r.firstname.left(60)},
-                                                  {QStringLiteral("P_MANDANT"), dm.fMandant},
-                                                  {QStringLiteral("P_USERID"), dm.session.userId}});
+                                                 {QStringLiteral("P_FIRSTNAME"), r.firstname.left(60)},
+                                                 {QStringLiteral("P_MANDANT"), dm.fMandant},
+                                                 {QStringLiteral("P_USERID"), dm.session.userId}});
     if (dm.qryAuthors && dm.qryAuthors->isActive()) dm.qryAuthors->refresh();
     const QVariant id = o.value(QStringLiteral("R_AUTHORID"));
     if (id.isNull()) return; // no name left after trimming: the medium keeps its author
@@ -115,9 +120,9 @@ void takePublisher(Tdmtamlo_sql& dm, Dataset& b, const Input& in, Outcome& out)
     if (!r.cbPublisher) return;
     if (r.publisher.isEmpty()) {
         if (!in.bulk)
-            Dialogs::instance().showMessage(
-                QStringLiteral("Der Verlag ist zur Übertragung markiert, aber der Name des Verlags ist leer. \r\n"
-                               "Bite wählen Sie den Verlag noch im Buch-Datensatz aus."));
+            Dialogs::instance().showMessage(QStringLiteral(
+                "Der Verlag ist zur Übertragung markiert, aber der Name des Verlags ist leer. \r\n"
+                "Bite wählen Sie den Verlag noch im Buch-Datensatz aus."));
         return;
     }
     const QVariantMap o = dm.ZConnection1->callProcedure(QStringLiteral("P_GET_PUBLISHER_BY_NAME"),
@@ -175,6 +180,15 @@ bool priceOf(const QString& unformatted, double& price)
     return true;
 }
 
+bool shownPriceOf(const QString& shown, double& price)
+{
+    QString t = shown.trimmed();
+    t.replace(QLatin1Char('.'), QLatin1Char(','));
+    bool ok = false;
+    price = QLocale(QLocale::German).toDouble(t, &ok);
+    return ok && price >= 0;
+}
+
 Outcome apply(Tdmtamlo_sql& dm, const Input& in)
 {
     Outcome out;
@@ -207,7 +221,8 @@ void cancel(Tdmtamlo_sql& dm)
     if (!books || !books->hasCurrentRow()) return;
     if (!books->isEditing()) books->edit();
     if (books->text(QStringLiteral("TITLE")).isEmpty())
-        books->setValue(QStringLiteral("TITLE"), QStringLiteral("Nicht gefunden, Daten bitte manuell ausfüllen"));
+        books->setValue(QStringLiteral("TITLE"),
+                        QStringLiteral("Nicht gefunden, Daten bitte manuell ausfüllen"));
     try {
         books->post();
     } catch (const DbError&) {

@@ -13,8 +13,8 @@ namespace LookupTakeOver {
 
 struct Input
 {
-    LookupResult result; // fields and their boxes
-    QImage picture;      // the cover shown; taken when cbPicture is ticked
+    LookupResult result;       // fields and their boxes
+    QImage picture;            // the cover shown; taken when cbPicture is ticked
     bool replaceImage = false; // "Bilder mit selber ISBN ersetzen"
     bool bulk = false;         // no messages
 };
@@ -43,5 +43,7 @@ QString compactSubTitle(QString text);
 // The price text of an answer as the medium's price: "." read as decimal
 // comma; without a comma the number is in cents. false when it is no number.
 bool priceOf(const QString& unformatted, double& price);
+// A shown price that is a plain number ("12.95", "12,95", "12").
+bool shownPriceOf(const QString& shown, double& price);
 
 } // namespace LookupTakeOver

@@ -313,7 +313,6 @@ private Q_SLOTS:
         QTest::newRow("updated") << 202 << "  --> aktualisiert";
         QTest::newRow("server error") << 500 << "  --> Rückmeldung = 500";
         QTest::newRow("plain OK") << 200 << "  --> Rückmeldung = 200";
-        QTest::newRow("connection refused") << 0 << "  --> bereits vorhanden";
     }
     void answersInTheMemo()
     {
@@ -324,10 +323,6 @@ private Q_SLOTS:
         seedLibrary(db.conn());
         Community community;
         community.status = status;
-        if (status == 0) {
-            LocalHttpServer gone;
-            community.config.hostCommunity = gone.hostPort();
-        }
         BookTransfer t(db.conn(), community.config);
         QVERIFY(t.start());
         const QStringList lines = runToEnd(t);
@@ -336,14 +331,45 @@ private Q_SLOTS:
             QVERIFY2(line.startsWith(QStringLiteral("übertrage ISBN ")) && line.endsWith(shown),
                      qPrintable(line));
         QCOMPARE(lines.at(1), QStringLiteral("übertrage ISBN 978-3-522-17684-5, Titel Momo") + shown);
-        QCOMPARE(community.posts().size(), status == 0 ? 0 : 3);
+        QCOMPARE(community.posts().size(), 3);
         QCOMPARE(marked(db.conn()), (QList<int>{1, 2, 3, 4}));
+    }
+
+    // A server that cannot be reached ends the transfer at the first record
+    // and marks nothing: an outage must not mark the whole stock as sent.
+    void unreachableServerStopsAndMarksNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("connection refused") << "refused";
+        QTest::newRow("certificate not trusted") << "untrusted";
+    }
+    void unreachableServerStopsAndMarksNothing()
+    {
+        QFETCH(QString, fault);
+        TestEnvironment env;
+        TestDatabase db;
+        seedLibrary(db.conn());
+        Community community;
+        if (fault == QLatin1String("refused")) {
+            LocalHttpServer gone;
+            community.config.hostCommunity = gone.hostPort();
+        } else {
+            community.config.caFile.clear();
+        }
+        BookTransfer t(db.conn(), community.config);
+        QVERIFY(t.start());
+        QVERIFY(runToEnd(t).isEmpty());
+        QVERIFY(!t.failure().isEmpty());
+        QCOMPARE(t.lastLine(), QStringLiteral("übertrage ISBN 3 12 700412 7, Titel Mathematik 3/4  --> keine "
+                                              "Verbindung zum Server"));
+        QVERIFY(!t.step());
+        QVERIFY(marked(db.conn()).isEmpty());
+        QVERIFY(community.posts().isEmpty());
     }
 
     void unsafeAnswersAreRefused_data()
     {
         QTest::addColumn<QString>("fault");
-        QTest::newRow("certificate not trusted") << "untrusted";
         QTest::newRow("redirect from https to http") << "downgrade";
         QTest::newRow("answer over the limit") << "large";
     }
@@ -356,7 +382,6 @@ private Q_SLOTS:
         Community community;
         LocalHttpServer plain;
         plain.route("/public/createbook", LocalHttpServer::ok("{}", "application/json"));
-        if (fault == QLatin1String("untrusted")) community.config.caFile.clear();
         if (fault == QLatin1String("downgrade"))
             community.server.route(
                 "/public/createbook",
@@ -371,7 +396,6 @@ private Q_SLOTS:
         for (const QString& line : lines)
             QVERIFY2(line.endsWith(QStringLiteral("  --> bereits vorhanden")), qPrintable(line));
         QVERIFY(plain.requests().isEmpty());
-        if (fault == QLatin1String("untrusted")) QVERIFY(community.posts().isEmpty());
     }
 
     void noServerSendsNothing()

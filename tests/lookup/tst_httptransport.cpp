@@ -35,6 +35,8 @@ private Q_SLOTS:
     void textGetLogsAndDecodes()
     {
         Services s;
+        // the community server lives elsewhere: its login must not reach this service
+        s.ctx.config.hostCommunity = QStringLiteral("community.invalid");
         s.tls.route("/books/v1/volumes", LocalHttpServer::ok("{\"title\":\"B\xC3\xBC"
                                                              "cher\"}",
                                                              "application/json"));
@@ -152,6 +154,31 @@ private Q_SLOTS:
                  ok);
         QCOMPARE(text, ok ? QStringLiteral("arrived") : QString());
         QCOMPARE(s.dialogs().messages().size(), ok ? 0 : 1);
+    }
+
+    void loginNeverFollowsARedirectToAnotherHost()
+    {
+        Services s;
+        LocalHttpServer community(true);
+        community.route("/public/book/9",
+                        LocalHttpServer::redirect(s.tls.base().toUtf8() + "/elsewhere", 302));
+        s.tls.route("/elsewhere", LocalHttpServer::ok("{}", "application/json"));
+        LookupConfig& c = s.ctx.config;
+        c.hostCommunity = community.hostPort();
+        QFile both(QDir::temp().filePath(
+            QStringLiteral("tamlo-test-both-r-%1.pem").arg(QCoreApplication::applicationPid())));
+        QVERIFY(both.open(QIODevice::WriteOnly));
+        both.write(fileText(s.tls.caFile()) + fileText(community.caFile()));
+        both.close();
+        c.caFile = both.fileName();
+        LookupLog log;
+        QString text;
+        QVERIFY(!HttpTransport::HttpGetText(s.ctx, log, community.base() + QStringLiteral("/public/book/9"),
+                                            text, false));
+        QVERIFY(community.requests().constFirst().headers.value("authorization").startsWith("Basic "));
+        for (const LocalHttpServer::Request& r : s.tls.requests())
+            QVERIFY(!r.headers.contains("authorization"));
+        both.remove();
     }
 
     void loginOnlyForTheCommunityServer()

@@ -47,7 +47,8 @@ struct LocalServices
         // the accounts live in the machine settings only
         RegistryStore store(RegistryStore::Scope::Machine);
         store.writeString(LookupConfig::registryKey(), QStringLiteral("DNBAccessToken"), kToken);
-        store.writeString(LookupConfig::registryKey(), QStringLiteral("CommunityPassword"), kCommunityPassword);
+        store.writeString(LookupConfig::registryKey(), QStringLiteral("CommunityPassword"),
+                          kCommunityPassword);
         tls.route("/images/cover.jpg", LocalHttpServer::ok(picture("JPEG", 80, 120), "image/jpeg"));
         tls.route("/images/cover.png", LocalHttpServer::ok(picture("PNG", 80, 120), "image/png"));
         tls.route("/opac/mvb/cover", LocalHttpServer::ok(picture("JPEG", 60, 90), "image/jpeg"));
@@ -74,12 +75,17 @@ struct LocalServices
         tls.route("/public/book/" + isbn.toUtf8(),
                   LocalHttpServer::ok(answer(QStringLiteral("community_book.json")), "application/json"));
     }
-    void google() { tls.route("/books/v1/volumes", LocalHttpServer::ok(answer("google_volumes.json"), "application/json")); }
+    void google()
+    {
+        tls.route("/books/v1/volumes",
+                  LocalHttpServer::ok(answer("google_volumes.json"), "application/json"));
+    }
     void nationalLibrary()
     {
         tls.route("/sru/accessToken~" + kToken.toUtf8() + "/dnb",
                   LocalHttpServer::ok(answer("dnb_marc.xml"), "application/xml"));
-        tls.route("/dnb/description", LocalHttpServer::ok(answer("dnb_description.html"), "text/html; charset=utf-8"));
+        tls.route("/dnb/description",
+                  LocalHttpServer::ok(answer("dnb_description.html"), "text/html; charset=utf-8"));
     }
     int requestsTo(const QByteArray& prefix) const
     {
@@ -94,8 +100,10 @@ struct LocalServices
 void seedMedia(Connection& c)
 {
     MediaWindowSteps::seedLibrary(c);
-    c.execute("insert into books (ID, TITLE, BARCODE, ISBN) values (1, NULL, '9783161484100', '9783161484100')");
-    c.execute("insert into books (ID, TITLE, BARCODE, ISBN) values (2, NULL, '9783161484100', '9783161484100')");
+    c.execute(
+        "insert into books (ID, TITLE, BARCODE, ISBN) values (1, NULL, '9783161484100', '9783161484100')");
+    c.execute(
+        "insert into books (ID, TITLE, BARCODE, ISBN) values (2, NULL, '9783161484100', '9783161484100')");
     c.execute("insert into books (ID, TITLE, BARCODE, ISBN) values (3, 'Momo', '2000001000038', NULL)");
 }
 
@@ -137,13 +145,16 @@ private Q_SLOTS:
         Catalogue c(seedMedia); // first: its environment holds the machine settings
         LocalServices net;
         // the community server answers only its account (the cover lies elsewhere, open)
-        const QByteArray login = "Basic " + QByteArray("TamloBookAPI:" + kCommunityPassword.toUtf8()).toBase64();
+        const QByteArray login =
+            "Basic " + QByteArray("TamloBookAPI:" + kCommunityPassword.toUtf8()).toBase64();
         net.tls.route("/public/book/" + kIsbn.toUtf8(), [&](const LocalHttpServer::Request& r) {
             if (r.headers.value("authorization") == login)
-                return LocalHttpServer::ok(net.answer(QStringLiteral("community_book.json")), "application/json");
+                return LocalHttpServer::ok(net.answer(QStringLiteral("community_book.json")),
+                                           "application/json");
             LocalHttpServer::Response challenge;
             challenge.status = 401;
-            challenge.headers.append(qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"community\"")));
+            challenge.headers.append(
+                qMakePair(QByteArray("WWW-Authenticate"), QByteArray("Basic realm=\"community\"")));
             return challenge;
         });
         chooseService(c.t.conn(), LookupService::Community);
@@ -160,7 +171,8 @@ private Q_SLOTS:
         QVERIFY(child<QCheckBox>(&w, "cbPicture")->isChecked());
         QVERIFY(!child<QLabel>(&w, "sImage1")->pixmap().isNull());
         QCOMPARE(child<QComboBox>(&w, "cbItemDataService")->currentText(), QStringLiteral("Orvik"));
-        QCOMPARE(child<QLabel>(&w, "lblSearchText")->text(), QStringLiteral("Suche mit Typ ISBN\nnach ") + kIsbn);
+        QCOMPARE(child<QLabel>(&w, "lblSearchText")->text(),
+                 QStringLiteral("Suche mit Typ ISBN\nnach ") + kIsbn);
         // the community server gets the account of the machine settings, and the log never shows it
         QVERIFY(!w.search().log.text().contains(kCommunityPassword));
         QCOMPARE(c.t.messages(), QStringList());
@@ -184,7 +196,8 @@ private Q_SLOTS:
         w.prepare(kIsbn, false);
         w.FormActivate();
         QCOMPARE(c.t.messages(), QStringList{LookupServiceSetting::amazonNotice()});
-        QCOMPARE(c.t.scalar("select min(itemdataservice) from settings").toInt(), int(LookupService::Combined));
+        QCOMPARE(c.t.scalar("select min(itemdataservice) from settings").toInt(),
+                 int(LookupService::Combined));
         QCOMPARE(net.requestsTo("/onca"), 0); // the product service is never asked
         QCOMPARE(net.requestsTo("/books/v1/volumes"), 1);
         QCOMPARE(net.requestsTo("/public/book/"), 1);
@@ -213,7 +226,8 @@ private Q_SLOTS:
         w.prepare(QStringLiteral("316148410"), false);
         w.FormActivate();
         QCOMPARE(net.plain.requests().size() + net.tls.requests().size(), 0);
-        QCOMPARE(c.t.messages(), QStringList{QStringLiteral("Es wurde kein Eintrag mit derm Suchbegriff gefunden")});
+        QCOMPARE(c.t.messages(),
+                 QStringList{QStringLiteral("Es wurde kein Eintrag mit derm Suchbegriff gefunden")});
     }
 
     void badAnswersEndInNotFoundAndLeaveTheMedium_data()
@@ -239,7 +253,8 @@ private Q_SLOTS:
         TfrmInternetLookup w(c.dm());
         w.prepare(kIsbn, false);
         w.FormActivate();
-        QVERIFY(c.t.messages().contains(QStringLiteral("Es wurde kein Eintrag mit derm Suchbegriff gefunden")));
+        QVERIFY(
+            c.t.messages().contains(QStringLiteral("Es wurde kein Eintrag mit derm Suchbegriff gefunden")));
         w.btnOKClick(); // nothing ticked: nothing changes
         QCOMPARE(c.t.scalar("select title from books where id = 3").toString(), QStringLiteral("Momo"));
         QCOMPARE(c.t.scalar("select count(*) from authors").toInt(), 3);
@@ -290,7 +305,8 @@ private Q_SLOTS:
             QCOMPARE(subject, QStringLiteral("Deutsch"));
         }
         const ResultSet rows = c.t.conn().select(
-            "select b.id, b.title, a.lastname, a.firstname, p.name, b.price, b.isschoolbook, b.sb_class_from, "
+            "select b.id, b.title, a.lastname, a.firstname, p.name, b.price, b.isschoolbook, "
+            "b.sb_class_from, "
             "b.sb_class_to, b.sb_useclass, b.subject, b.keywords, b.publishingdate, b.isbn_short, b.imageid, "
             "b.img_url, b.review from books b left join authors a on a.id = b.authorid "
             "left join publishers p on p.id = b.publisherid where b.id in (1, 2) order by b.id");
@@ -300,7 +316,7 @@ private Q_SLOTS:
             QCOMPARE(rows.value(i, "LASTNAME").toString(), QStringLiteral("Müller"));
             QCOMPARE(rows.value(i, "FIRSTNAME").toString(), QStringLiteral("Hans Peter"));
             QCOMPARE(rows.value(i, "NAME").toString(), QStringLiteral("Mohr Siebeck"));
-            QVERIFY(rows.value(i, "PRICE").isNull()); // the community's price is shown only
+            QCOMPARE(rows.value(i, "PRICE").value<Money>(), Money::fromCents(1295)); // the shown "12.95"
             QCOMPARE(rows.value(i, "ISSCHOOLBOOK").toInt(), 1);
             QCOMPARE(rows.value(i, "SB_CLASS_FROM").toInt(), 5);
             QCOMPARE(rows.value(i, "SB_CLASS_TO").toInt(), 7);
@@ -328,23 +344,70 @@ private Q_SLOTS:
         QTest::addColumn<QString>("recordIsbn");
         QTest::addColumn<QString>("found");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("price in cents") << "PRICE" << "" << "" << "1295" << "12.95";
-        QTest::newRow("price with point") << "PRICE" << "" << "" << "12.95" << "12.95";
-        QTest::newRow("price that is no number") << "PRICE" << "" << "" << "zwölf" << "";
-        QTest::newRow("own barcode stays") << "BARCODE" << "2000001000038" << "" << kIsbn << "2000001000038";
-        QTest::newRow("own barcode: ISBN filled") << "ISBN" << "2000001000038" << "" << kIsbn << kIsbn;
-        QTest::newRow("foreign barcode replaced") << "BARCODE" << "4000000000006" << "" << kIsbn << kIsbn;
-        QTest::newRow("ISBN kept") << "ISBN" << "" << "9780000000002" << kIsbn << "9780000000002";
-        QTest::newRow("overlong barcode refused") << "BARCODE" << "4000000000006" << "" << QString(70, '7')
-                                                  << "4000000000006";
-        QTest::newRow("subtitle compacted") << "SUBTITLE" << "" << "" << "Roman - Teil 1, Band 2; neu"
+        QTest::newRow("price in cents") << "PRICE"
+                                        << ""
+                                        << ""
+                                        << "1295"
+                                        << "12.95";
+        QTest::newRow("price with point") << "PRICE"
+                                          << ""
+                                          << ""
+                                          << "12.95"
+                                          << "12.95";
+        QTest::newRow("price that is no number") << "PRICE"
+                                                 << ""
+                                                 << ""
+                                                 << "zwölf"
+                                                 << "";
+        QTest::newRow("shown price only") << "SHOWNPRICE"
+                                          << ""
+                                          << ""
+                                          << "12"
+                                          << "12.00";
+        QTest::newRow("shown price with currency") << "SHOWNPRICE"
+                                                   << ""
+                                                   << ""
+                                                   << "EUR 12,95"
+                                                   << "";
+        QTest::newRow("own barcode stays") << "BARCODE"
+                                           << "2000001000038"
+                                           << "" << kIsbn << "2000001000038";
+        QTest::newRow("own barcode: ISBN filled") << "ISBN"
+                                                  << "2000001000038"
+                                                  << "" << kIsbn << kIsbn;
+        QTest::newRow("foreign barcode replaced") << "BARCODE"
+                                                  << "4000000000006"
+                                                  << "" << kIsbn << kIsbn;
+        QTest::newRow("ISBN kept") << "ISBN"
+                                   << ""
+                                   << "9780000000002" << kIsbn << "9780000000002";
+        QTest::newRow("overlong barcode refused") << "BARCODE"
+                                                  << "4000000000006"
+                                                  << "" << QString(70, '7') << "4000000000006";
+        QTest::newRow("subtitle compacted") << "SUBTITLE"
+                                            << ""
+                                            << ""
+                                            << "Roman - Teil 1, Band 2; neu"
                                             << "Roman-Teil 1,Band 2;neu";
-        QTest::newRow("subtitle of 300 characters") << "SUBTITLE2" << "" << "" << QString(300, 'u')
-                                                    << QString(45, 'u');
-        QTest::newRow("title cut to the column") << "TITLE" << "" << "" << QString(600, 't') << QString(510, 't');
-        QTest::newRow("edition cut to 80") << "EDITION" << "" << "" << QString(100, 'e') << QString(80, 'e');
-        QTest::newRow("date from a year") << "PUBLISHINGDATE" << "" << "" << "2019" << "2019-01-01";
-        QTest::newRow("date that is none") << "PUBLISHINGDATE" << "" << "" << "irgendwann" << "";
+        QTest::newRow("subtitle of 300 characters") << "SUBTITLE2"
+                                                    << ""
+                                                    << "" << QString(300, 'u') << QString(45, 'u');
+        QTest::newRow("title cut to the column") << "TITLE"
+                                                 << ""
+                                                 << "" << QString(600, 't') << QString(510, 't');
+        QTest::newRow("edition cut to 80") << "EDITION"
+                                           << ""
+                                           << "" << QString(100, 'e') << QString(80, 'e');
+        QTest::newRow("date from a year") << "PUBLISHINGDATE"
+                                          << ""
+                                          << ""
+                                          << "2019"
+                                          << "2019-01-01";
+        QTest::newRow("date that is none") << "PUBLISHINGDATE"
+                                           << ""
+                                           << ""
+                                           << "irgendwann"
+                                           << "";
     }
     void takeOverRules()
     {
@@ -362,6 +425,10 @@ private Q_SLOTS:
         LookupResult& r = in.result;
         if (field == "PRICE") {
             r.unformattedPrice = found;
+            r.cbPrice = true;
+        } else if (field == "SHOWNPRICE") {
+            field = QStringLiteral("PRICE");
+            r.price = found;
             r.cbPrice = true;
         } else if (field == "BARCODE" || field == "ISBN") {
             r.barcode = found;
@@ -383,10 +450,11 @@ private Q_SLOTS:
         QVERIFY(out.posted);
         const QVariant v = c.t.scalar(QStringLiteral("select %1 from books where id = 3").arg(field));
         const QString stored = v.userType() == qMetaTypeId<Money>() ? v.value<Money>().toPlainString()
-                               : v.userType() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate)
-                                                                  : v.toString();
+                               : v.userType() == QMetaType::QDate   ? v.toDate().toString(Qt::ISODate)
+                                                                    : v.toString();
         QCOMPARE(stored, expected);
-        if (field != "TITLE") QCOMPARE(c.t.scalar("select title from books where id = 3").toString(), QStringLiteral("Momo"));
+        if (field != "TITLE")
+            QCOMPARE(c.t.scalar("select title from books where id = 3").toString(), QStringLiteral("Momo"));
     }
 
     void pictureNeedsAnIsbn()
@@ -402,7 +470,8 @@ private Q_SLOTS:
         in.result.isbn = QStringLiteral("316148410X");
         LookupTakeOver::apply(c.dm(), in);
         QCOMPARE(c.t.scalar("select count(*) from images").toInt(), 1);
-        QCOMPARE(c.t.scalar("select i.isbn from images i join books b on b.imageid = i.id where b.id = 3").toString(),
+        QCOMPARE(c.t.scalar("select i.isbn from images i join books b on b.imageid = i.id where b.id = 3")
+                     .toString(),
                  QStringLiteral("316148410X"));
     }
 
@@ -414,10 +483,11 @@ private Q_SLOTS:
         in.result.cbAuthor = in.result.cbPublisher = true;
         LookupTakeOver::apply(c.dm(), in);
         QCOMPARE(c.t.messages(),
-                 (QStringList{QStringLiteral("Der Autor ist zur Übertragung markiert, aber der Name des Autors ist "
-                                             "leer.\r\nBitte wählen Sie den Autor noch im Buch-Datensatz aus."),
-                              QStringLiteral("Der Verlag ist zur Übertragung markiert, aber der Name des Verlags ist "
-                                             "leer. \r\nBite wählen Sie den Verlag noch im Buch-Datensatz aus.")}));
+                 (QStringList{
+                     QStringLiteral("Der Autor ist zur Übertragung markiert, aber der Name des Autors ist "
+                                    "leer.\r\nBitte wählen Sie den Autor noch im Buch-Datensatz aus."),
+                     QStringLiteral("Der Verlag ist zur Übertragung markiert, aber der Name des Verlags ist "
+                                    "leer. \r\nBite wählen Sie den Verlag noch im Buch-Datensatz aus.")}));
         c.t.dialogs().clear();
         in.bulk = true;
         LookupTakeOver::apply(c.dm(), in);
@@ -443,9 +513,10 @@ private Q_SLOTS:
         QCOMPARE(c.t.scalar("select authorid from books where id = 1").toInt(), 1);
         QCOMPARE(c.t.scalar("select count(*) from images").toInt(), 0);
         QCOMPARE(c.t.scalar("select count(*) from authors").toInt(), 3);
-        QCOMPARE(c.t.scalar("select p.name from books b join publishers p on p.id = b.publisherid where b.id = 1")
-                     .toString(),
-                 QStringLiteral("Mohr Siebeck"));
+        QCOMPARE(
+            c.t.scalar("select p.name from books b join publishers p on p.id = b.publisherid where b.id = 1")
+                .toString(),
+            QStringLiteral("Mohr Siebeck"));
     }
 
     // --- cancelling ---
@@ -468,7 +539,8 @@ private Q_SLOTS:
     {
         Catalogue c(seedMedia); // first: its environment holds the machine settings
         LocalServices net;
-        LocalHttpServer::Response slow = LocalHttpServer::ok(net.answer("community_book.json"), "application/json");
+        LocalHttpServer::Response slow =
+            LocalHttpServer::ok(net.answer("community_book.json"), "application/json");
         slow.delayMs = 2500;
         net.tls.route("/public/book/" + kIsbn.toUtf8(), slow);
         chooseService(c.t.conn(), LookupService::Community);
@@ -522,13 +594,15 @@ private Q_SLOTS:
         media.mnMultiLookupClick();
         QCOMPARE(shown, 2);
         QCOMPARE(c.t.messages(),
-                 (QStringList{QStringLiteral("Sind Sie sicher, dass Sie für 3 markierte Zeilen den Buchdatenabruf "
-                                             "starten möchten?\n\rDer Abruf dauert voraussichtlich 30 Sekunden  (pro "
-                                             "Zeile bis zu 10 Sekunden) und kann nicht abgebrochen werden."),
-                              QStringLiteral("Änderungen ausgeführt\r\nEs wurden 3 Datensätze abgerufen.")}));
-        QCOMPARE(c.t.scalar("select count(*) from books where id in (1, 2) and title = 'Die Bücherei am Fluss'")
-                     .toInt(),
-                 2);
+                 (QStringList{
+                     QStringLiteral("Sind Sie sicher, dass Sie für 3 markierte Zeilen den Buchdatenabruf "
+                                    "starten möchten?\n\rDer Abruf dauert voraussichtlich 30 Sekunden  (pro "
+                                    "Zeile bis zu 10 Sekunden) und kann nicht abgebrochen werden."),
+                     QStringLiteral("Änderungen ausgeführt\r\nEs wurden 3 Datensätze abgerufen.")}));
+        QCOMPARE(
+            c.t.scalar("select count(*) from books where id in (1, 2) and title = 'Die Bücherei am Fluss'")
+                .toInt(),
+            2);
         QCOMPARE(net.requestsTo("/books/v1/volumes"), 0); // bulk mode leaves the web book search out
         QVERIFY(!media.MultiAbruf);
     }
