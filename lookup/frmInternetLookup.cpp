@@ -279,7 +279,7 @@ void TfrmInternetLookup::RunSearch(int startRecord)
 {
     if (!m_search) return;
     LookupSearch& s = *m_search;
-    s.editText = edSearchText->isVisible() ? edSearchText->text() : QString();
+    s.editText = edSearchText->isHidden() ? QString() : edSearchText->text();
     s.charsetFlag = sCBJapanese->isChecked();
     s.recordTitle = m_dm.qryBooks && m_dm.qryBooks->hasCurrentRow()
                         ? m_dm.qryBooks->text(QStringLiteral("TITLE"))

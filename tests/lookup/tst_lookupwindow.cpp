@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
@@ -259,6 +260,35 @@ private Q_SLOTS:
         QCOMPARE(c.t.scalar("select title from books where id = 3").toString(), QStringLiteral("Momo"));
         QCOMPARE(c.t.scalar("select count(*) from authors").toInt(), 3);
         QVERIFY(!c.dm().qryBooks->isEditing());
+    }
+
+    void freeTextSearchAfterTheCode()
+    {
+        Catalogue c(seedMedia); // first: its environment holds the machine settings
+        LocalServices net;
+        net.google();
+        chooseService(c.t.conn(), LookupService::Google);
+        onMedium(c.dm(), 3);
+        TfrmInternetLookup w(c.dm());
+        w.prepare(kIsbn, false);
+        w.FormActivate();
+        auto* free = child<QLineEdit>(&w, "edSearchText");
+        QVERIFY(!free->isHidden()); // google takes a free text
+        free->setText(QStringLiteral("Die Bücherei"));
+        w.btnRepeatClick();
+        QByteArray query;
+        for (const LocalHttpServer::Request& r : net.tls.requests())
+            if (r.path == "/books/v1/volumes") query = r.query;
+        QVERIFY2(QUrl::fromPercentEncoding(query).contains(QStringLiteral("Die Bücherei")),
+                 query.constData());
+        QVERIFY(child<QLabel>(&w, "lblSearchText")->text().startsWith(QStringLiteral("Suche mit Typ Text")));
+        // another service hides the field and searches the medium's code again
+        w.cbItemDataServiceChange(int(LookupService::Community));
+        QVERIFY(free->isHidden());
+        QVERIFY(free->text().isEmpty());
+        QCOMPARE(c.t.scalar("select min(itemdataservice) from settings").toInt(),
+                 int(LookupService::Community));
+        QCOMPARE(w.SearchText, kIsbn);
     }
 
     void browsingThroughTheNationalLibrarysHits()
