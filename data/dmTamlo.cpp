@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QUuid>
 
 Tdmtamlo_sql* dmtamlo_sql = nullptr;
 
@@ -28,6 +29,20 @@ Tdmtamlo_sql::Tdmtamlo_sql(QObject* parent) : QObject(parent)
     if (!dmtamlo_sql) dmtamlo_sql = this;
     ZConnection1 = new Connection(this);
     ZConnection1->setObjectName(QStringLiteral("ZConnection1"));
+    // The program names itself to the database on every attachment, so that
+    // what it queues for its own printouts (PRINTCODES) stays apart from the
+    // queue of another workstation, also after the database was reopened.
+    const QString workplace = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    connect(ZConnection1, &Connection::connected, this, [this, workplace] {
+        try {
+            ZConnection1->scalar(
+                QStringLiteral("select rdb$set_context('USER_SESSION', 'TAMLO_WORKPLACE', :W) "
+                               "from rdb$database"),
+                {{QStringLiteral("W"), workplace}});
+        } catch (const DbError&) {
+            // a database that cannot hold it still works; its queue is shared
+        }
+    });
     createDatasets();
     installRecordRules();
 }

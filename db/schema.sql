@@ -438,10 +438,14 @@ CREATE TABLE LEPION (
     CONSTRAINT PK_LEPION PRIMARY KEY (ID)
 );
 
+-- The codes the next label printout of a workstation prints. WORKPLACE keeps
+-- the workstations apart: each program names itself in the attachment's
+-- context TAMLO_WORKPLACE, and its rows carry that name.
 CREATE TABLE PRINTCODES (
     ID       INTEGER NOT NULL,
     BARCODE  VARCHAR(60),
     MANDANT  SMALLINT DEFAULT 1,
+    WORKPLACE VARCHAR(40),
     CONSTRAINT PK_PRINTCODES PRIMARY KEY (ID)
 );
 
@@ -745,6 +749,8 @@ AS
 BEGIN
   IF (NEW.ID IS NULL) THEN
     NEW.ID = NEXT VALUE FOR PRINTCODES_GEN;
+  IF (NEW.WORKPLACE IS NULL) THEN
+    NEW.WORKPLACE = RDB$GET_CONTEXT('USER_SESSION', 'TAMLO_WORKPLACE');
 END^
 
 CREATE TRIGGER REPORTS_ID FOR REPORTS ACTIVE BEFORE INSERT POSITION 0
@@ -1517,8 +1523,8 @@ END^
 
 /*
  * Queues P_COUNT new consecutive media barcodes for the simple-label sheet:
- * PRINTCODES is emptied (it holds what the next label printout prints) and
- * gets the codes of the next P_COUNT values of BARCODE_GEN, taken as one
+ * this workstation's PRINTCODES rows are emptied (they hold what its next
+ * label printout prints) and get the codes of the next P_COUNT values of BARCODE_GEN, taken as one
  * block so that a second workstation cannot interleave.
  */
 CREATE OR ALTER PROCEDURE P_CREATE_BARCODE_LABELS (
@@ -1528,7 +1534,7 @@ AS
 DECLARE LAST_NO BIGINT;
 DECLARE NR BIGINT;
 BEGIN
-  DELETE FROM PRINTCODES;
+  DELETE FROM PRINTCODES WHERE WORKPLACE IS NOT DISTINCT FROM RDB$GET_CONTEXT('USER_SESSION', 'TAMLO_WORKPLACE');
   IF (COALESCE(P_COUNT, 0) < 1) THEN
     EXIT;
   LAST_NO = GEN_ID(BARCODE_GEN, :P_COUNT);
@@ -1548,7 +1554,7 @@ END^
  * - P_START > 0 (simple labels already stuck on the copies): running numbers
  *   P_START, P_START + 1, ...;
  * - otherwise new codes from BARCODE_GEN (one block), which also go into
- *   PRINTCODES (emptied first) for printing.
+ *   this workstation's PRINTCODES rows (emptied first) for printing.
  * Returns the last copy's barcode, or the template's when nothing is copied.
  */
 CREATE OR ALTER PROCEDURE P_CREATE_CLASS_SET (
@@ -1571,7 +1577,7 @@ BEGIN
     EXCEPTION E_TAMLO 'Die Vorlage für den Klassensatz wurde nicht gefunden.';
   USERID = COALESCE(P_USER, 0);
   IF (COALESCE(P_START, 0) < 1) THEN
-    DELETE FROM PRINTCODES;
+    DELETE FROM PRINTCODES WHERE WORKPLACE IS NOT DISTINCT FROM RDB$GET_CONTEXT('USER_SESSION', 'TAMLO_WORKPLACE');
   IF (COALESCE(P_COUNT, 0) < 1) THEN
     EXIT;
 

@@ -46,7 +46,9 @@ QString refusal()
 void prepare(Connection& conn, int bookId, const QString& barcode)
 {
     Transaction tx = conn.beginTransaction();
-    tx.execute(QStringLiteral("DELETE from PRINTCODES"));
+    // this workstation's queue only: another may be printing its labels now
+    tx.execute(QStringLiteral("DELETE from PRINTCODES where workplace is not distinct from "
+                              "rdb$get_context('USER_SESSION', 'TAMLO_WORKPLACE')"));
     tx.execute(QStringLiteral("INSERT into PRINTCODES (id, barcode, mandant) values (null, :BARCODE, 1)"),
                {{QStringLiteral("BARCODE"), barcode}});
     tx.execute(QStringLiteral("update books set print_label=0 where id=:ID"),

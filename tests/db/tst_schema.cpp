@@ -455,8 +455,12 @@ private Q_SLOTS:
             runAllUpdates(c);
             QCOMPARE(c.scalar(QStringLiteral("select cast(database_version as varchar(12)) from settings"))
                          .toString(),
-                     QStringLiteral("1.002"));
+                     QStringLiteral("1.003"));
             QCOMPARE(lib.count(QStringLiteral("select invappport from settings")), 20010);
+            QCOMPARE(lib.count(
+                         QStringLiteral("select count(*) from rdb$relation_fields where "
+                                        "rdb$relation_name = 'PRINTCODES' and rdb$field_name = 'WORKPLACE'")),
+                     1);
             QCOMPARE(lib.count(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = "
                                               "'IX_BOOKS_BARCODE'")),
                      1);
@@ -512,7 +516,7 @@ private Q_SLOTS:
         runAllUpdates(tamlo);
         QCOMPARE(tamlo.scalar(QStringLiteral("select cast(database_version as varchar(12)) from settings"))
                      .toString(),
-                 QStringLiteral("1.002"));
+                 QStringLiteral("1.003"));
     }
 
     // The same contracts on a server, as the administrator and as the

@@ -221,7 +221,13 @@ private Q_SLOTS:
             QCOMPARE(out.mode, ReportRun::Mode::PrintDirect); // straight to the receipt printer
             QCOMPARE(out.pages, 1);
             QVERIFY(out.text.contains("Die Brüder Löwenherz"));
-            QCOMPARE(t.scalar("select list(barcode) from printcodes").toString(), barcode);
+            // this workstation's queue holds just this medium; the queue filled
+            // by another attachment (the seed's) is not touched
+            QCOMPARE(t.scalar("select list(barcode) from printcodes where workplace is not distinct from "
+                              "rdb$get_context('USER_SESSION', 'TAMLO_WORKPLACE')")
+                         .toString(),
+                     barcode);
+            QCOMPARE(t.scalar("select count(*) from printcodes where workplace is null").toInt(), 40);
             QCOMPARE(t.scalar("select print_label from books where id = 26").toInt(), 0);
             QCOMPARE(t.dm->qryBooks->value("ID").toInt(), 26); // still on the medium
             QCOMPARE(t.dm->qryBooks->value("PRINT_LABEL").toInt(), 0);
