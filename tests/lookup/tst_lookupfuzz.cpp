@@ -13,7 +13,12 @@
 
 namespace {
 
-constexpr int kRounds = 2500;
+// A few seconds in CTest; TAMLO_FUZZ_ROUNDS=200000 runs it for minutes.
+const int kRounds = [] {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("TAMLO_FUZZ_ROUNDS", &ok);
+    return ok && n > 0 ? n : 2500;
+}();
 
 QByteArray mutate(const QByteArray& in, QRandomGenerator& rng)
 {
