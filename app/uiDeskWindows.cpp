@@ -18,10 +18,13 @@
 #include "data/dmTamlo.h"
 #include "lookup/frmBookAPI.h"
 #include "lookup/frmInternetLookup.h"
+#include "platform/Dataset.h"
 #include "platform/Dialogs.h"
+#include "readers/fmrSelectMedium.h"
 #include "readers/frmReaders.h"
 #include "reports/frmNewLabel.h"
 #include "reports/frmPrint.h"
+#include "stocktaking/frmInventory.h"
 
 DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
     : m_dm(dm), m_media(std::make_unique<TfrmMedia>(dm)), m_authors(std::make_unique<TfrmAuthors>(dm)),
@@ -30,7 +33,7 @@ DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
       m_lend(std::make_unique<TfrmLend>(dm)), m_showBooks(std::make_unique<TfrmShowBooks>(dm)),
       m_print(std::make_unique<TfrmPrint>(dm)), m_newLabel(std::make_unique<TfrmNewLabel>(dm)),
       m_sqlEditor(std::make_unique<TfrmSqlEditor>(dm)), m_about(std::make_unique<TfrmAbout>(dm)),
-      m_lookup(std::make_unique<TfrmInternetLookup>(dm))
+      m_lookup(std::make_unique<TfrmInternetLookup>(dm)), m_inventory(std::make_unique<TfrmInventory>(dm))
 {
     m_media->pickAuthor = [this] { return pickAuthor(); };
     m_media->editAuthors = [this] { showAuthors(); };
@@ -51,6 +54,12 @@ DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
     m_lookup->fullLabelPage = [this] { return MediaRules::checkFullLabelPage(*m_dm.ZConnection1); };
     m_lookup->printLabelPage = [this](bool askUser) { m_print->PrintLabelPage(askUser); };
     m_lookup->showSubject = [this](const QString& subject) { m_media->showSubject(subject); };
+    // Stocktaking: a lent medium found is returned through the lending window,
+    // shown for a scan at the desk, silent for the app's (the phone waits).
+    m_inventory->returnBook = [this](int bookId) {
+        return m_lend->returnDirect(bookId, !m_inventory->scanFromApp());
+    };
+    m_inventory->selectMedium = [this](const QList<int>& ids) { return selectMedium(ids); };
     m_newLabel->printLabelPage = [this](bool askUser, int start) { m_print->PrintLabelPage(askUser, start); };
 
     m_authors->showMedium = [this](int bookId) { showMedium(bookId); };
@@ -85,6 +94,8 @@ void DeskWindows::connectTo(TfrmMain& main)
         m_sqlEditor->raise();
         m_sqlEditor->activateWindow();
     });
+    main.setCommand(QStringLiteral("&Inventurerfassung"),
+                    [this] { Dialogs::instance().execModal(m_inventory.get()); });
     main.setCommand(QStringLiteral("&Orvik Buchdaten-Community"),
                     [this, &main] { TBookAPI::execute(m_dm, &main); });
     main.setCommand(QStringLiteral("über &Tamlo"), [this] { Dialogs::instance().execModal(m_about.get()); });
@@ -99,6 +110,18 @@ void DeskWindows::connectTo(TfrmMain& main)
             Dialogs::instance().execModal(&frmCheckUpdates);
         });
     });
+}
+
+int DeskWindows::selectMedium(const QList<int>& bookIds)
+{
+    Dataset candidates(m_dm.ZConnection1);
+    candidates.setSQL(Inventory::candidatesSql(bookIds));
+    candidates.setReadOnly(true);
+    candidates.open();
+    TfmrSelectMedium select(m_dm, m_inventory.get());
+    select.setDataSet(&candidates);
+    Dialogs::instance().execModal(&select);
+    return select.bCancelSelection ? 0 : select.selectedMedium;
 }
 
 void DeskWindows::showMedia()

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <memory>
 #include <optional>
 
 class TfrmAbout;
 class TfrmAuthors;
 class TfrmInternetLookup;
+class TfrmInventory;
 class TfrmLend;
 class TfrmMain;
 class TfrmMedia;
@@ -58,6 +60,8 @@ public:
     // The authors window as picker; true when an author was taken (the
     // current row of the authors list).
     bool pickAuthor();
+    // The title selection for a stocktaking scan with several hits; 0 = none chosen.
+    int selectMedium(const QList<int>& bookIds);
     void showAuthor(int authorId);
     void showPublishers();
     void showReaders();
@@ -84,4 +88,5 @@ private:
     std::unique_ptr<TfrmSqlEditor> m_sqlEditor;
     std::unique_ptr<TfrmAbout> m_about;
     std::unique_ptr<TfrmInternetLookup> m_lookup;
+    std::unique_ptr<TfrmInventory> m_inventory;
 };

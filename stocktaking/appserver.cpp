@@ -168,6 +168,8 @@ void AppConnection::addClient(QTcpSocket* socket)
     const QString peer = address + QLatin1Char(':') + QString::number(socket->peerPort());
     // A client that floods without line ends is read in bounded portions.
     socket->setReadBufferSize(AppProtocol::kMaxUnended);
+    // Each answer is one short line the phone waits for: out at once.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto* session = new AppProtocol(socket, AppProtocol::Transport::Tcp, this);
     m_clients.append(session);
     connect(session, &AppProtocol::ended, this, [this, session, peer] {

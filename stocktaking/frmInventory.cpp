@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTableView>
@@ -120,6 +121,7 @@ TfrmInventory::TfrmInventory(Tdmtamlo_sql& dm, QWidget* parent)
     m_listTimer->setSingleShot(true);
     m_listTimer->setInterval(kAppListDelayMs);
     connectControls();
+    createApp();
     edBarcode->installEventFilter(this);
     setTabOrder(edBarcode, btnContinue);
     resize(1100, 720);
@@ -203,16 +205,21 @@ QWidget* TfrmInventory::buildButtonPanel()
     btnNew = button(panel, QStringLiteral("neue Inventur beginnen"), "btnNew");
     btnExport = button(panel, QStringLiteral("Export "), "btnExport");
     btnApp = button(panel, QStringLiteral("APP verbinden"), "btnApp");
-    // The lead shows the app's QR code here.
+    // The app's QR code, the address in plain text and the Bluetooth name.
     imgQR = new QLabel(panel);
     imgQR->setObjectName(QStringLiteral("imgQR"));
-    imgQR->setMinimumSize(110, 110);
+    imgQR->setMinimumSize(160, 160);
     imgQR->setAlignment(Qt::AlignCenter);
+    lblAppAddress = new QLabel(panel);
+    lblAppAddress->setObjectName(QStringLiteral("lblAppAddress"));
+    lblAppAddress->setAlignment(Qt::AlignCenter);
+    lblAppAddress->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     for (QPushButton* b : {btnContinue, btnNew, btnExport, btnApp})
         column->addWidget(b);
     column->addWidget(imgQR, 1);
+    column->addWidget(lblAppAddress);
     return panel;
 }
 
@@ -290,7 +297,6 @@ void TfrmInventory::changeEvent(QEvent* event)
 void TfrmInventory::FormActivate()
 {
     m_dm.fActiveMask = objectName();
-    btnApp->setEnabled(bool(appConnect));
     if (m_inStep || m_exporting || (m_quiet.isValid() && m_quiet.elapsed() < kQuietMs)) return;
     btnContinueClick();
 }
@@ -374,6 +380,8 @@ InventoryAppScan TfrmInventory::appScan(const QString& barcode)
     // the desk is open; the recording waits for no box.
     guarded([&] {
         Recording r;
+        m_fromApp = true;
+        const auto done = qScopeGuard([this] { m_fromApp = false; });
         answer = m_stock.appScan(barcode, hooks(), &r);
         if (r.outcome == Outcome::Empty) return;
         showRecording(r);
@@ -424,11 +432,6 @@ void TfrmInventory::mnDeleteClick()
         refreshList();
         ShowCounts();
     });
-}
-
-void TfrmInventory::btnAppClick()
-{
-    if (appConnect) guarded([this] { appConnect(); });
 }
 
 void TfrmInventory::btnExportClick()
@@ -484,6 +487,7 @@ void TfrmInventory::done(int r)
         return;
     }
     m_listTimer->stop();
+    stopApp();
     qryInventory->close();
     QDialog::done(r);
 }

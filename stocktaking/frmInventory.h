@@ -7,6 +7,8 @@
 #include <QList>
 #include <functional>
 
+class AppConnection;
+struct AppBook;
 class Dataset;
 class DatasetModel;
 class QAction;
@@ -37,14 +39,17 @@ public:
     std::function<bool(int bookId)> returnBook;
     // The title selection for several media with one number; the chosen id, 0 = cancel.
     std::function<int(const QList<int>& bookIds)> selectMedium;
-    // "APP verbinden": starts the app connection.
-    std::function<void()> appConnect;
 
     // --- for the app connection ---
     // One barcode from the app: counts before the scan and the title; the
     // medium is recorded when it has a title (no message boxes, several
     // media with the code are not recorded).
     InventoryAppScan appScan(const QString& barcode);
+    // Whether the scan in work came from the app (the return then shows no
+    // window and no box: the phone waits for its answer).
+    bool scanFromApp() const { return m_fromApp; }
+    // The app connection ("APP verbinden" starts it).
+    AppConnection* appConnection() const { return m_app; }
     QPlainTextEdit* Memo1 = nullptr;
     QCheckBox* cbAllMessages = nullptr;
     QLabel* imgQR = nullptr;
@@ -85,6 +90,9 @@ private:
     void exportTo(const QString& fileName);
     // Runs a step of the window; what escapes is logged and shown.
     void guarded(const std::function<void()>& action);
+    void createApp();
+    AppBook appBook(const QString& barcode);
+    void stopApp();
 
     Tdmtamlo_sql& m_dm;
     Inventory::Stocktaking m_stock;
@@ -95,6 +103,8 @@ private:
     // Since the counts were last read or moved by a step of this window.
     QElapsedTimer m_quiet;
     bool m_inStep = false;
+    bool m_fromApp = false;
+    AppConnection* m_app = nullptr;
     bool m_exporting = false;
     bool m_cancelExport = false;
     int m_closeAfterExport = -1;
@@ -117,4 +127,5 @@ private:
     QProgressBar* pbTotal = nullptr;
     QProgressBar* pbPart = nullptr;
     QLabel* lblExportPart = nullptr;
+    QLabel* lblAppAddress = nullptr;
 };

@@ -28,15 +28,15 @@ const QString kRemoveQuestion =
 
 namespace {
 
-const QString kLookupSql = QStringLiteral(
+const QString kLookupSelect = QStringLiteral(
     "select b.id, b.title, b.barcode, b.ReaderID, b.INVENTORYNO, b.INVRETURN, b.delisted, b.INVENTORYDATE, "
     "coalesce(r.firstname,'') || ' ' || coalesce(r.Lastname,'') as Readername, coalesce(a.firstname,'') || ' "
     "' "
     "|| coalesce(a.Lastname,'') as Authorname from books b\n"
     "LEFT OUTER JOIN Authors a on (a.id = b.authorid)\n"
-    "LEFT OUTER JOIN READERS r on (r.id = b.READERID)\n"
-    "where b.barcode  = :CODE\n"
-    "OR b.InventoryNo = :CODE");
+    "LEFT OUTER JOIN READERS r on (r.id = b.READERID)\n");
+const QString kLookupSql = kLookupSelect + QStringLiteral("where b.barcode  = :CODE\n"
+                                                          "OR b.InventoryNo = :CODE");
 
 const QString kExportSelect = QStringLiteral(
     "select b.inventoryNo, b.inventoryDate, b.invreturn, b.BARCODE, b.TITLE, b.DATE_OUT, b.date_back, "
@@ -68,6 +68,17 @@ Medium mediumOf(const ResultSet& rs, int row)
 }
 
 } // namespace
+
+QString candidatesSql(const QList<int>& ids)
+{
+    // ids of our own rows: numbers, written as such
+    QStringList list;
+    for (const int id : ids)
+        list << QString::number(id);
+    if (list.isEmpty()) list << QStringLiteral("0");
+    return kLookupSelect + QStringLiteral("where b.id in (") + list.join(QLatin1Char(',')) +
+           QStringLiteral(")\norder by b.title");
+}
 
 QString listSql()
 {

@@ -99,6 +99,9 @@ extern const QString kRemoveQuestion;
 // The list of media found so far (qryInventory); the ID rides along for
 // "Eintrag löschen" of a medium without barcode.
 QString listSql();
+// The media of a scan with several hits, as the title selection lists them
+// (TITLE, INVENTORYNO, BARCODE, AUTHORNAME, READERNAME, ID).
+QString candidatesSql(const QList<int>& ids);
 // "Das Medium\r\n<title> ist <status>\n\r\n\rEs erfolgt nun ...".
 QString lentMessage(const QString& title, const QString& status);
 // The title on the first line, the author on the second.

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QtTest>
+#include <algorithm>
 
 namespace {
 
@@ -108,7 +109,8 @@ private Q_SLOTS:
             LookupText::NormalizeLookupDate(r.publicationDate);
         }
         qInfo("%s: %d of %d mutations still XML, %lld ms", qPrintable(file), loaded, kRounds, t.elapsed());
-        QVERIFY(t.elapsed() < 8000);
+        // no answer may take long to parse: the bound grows with the rounds
+        QVERIFY(t.elapsed() < 8000LL * std::max(1, kRounds / 2500));
     }
 
     void jsonParsersSurvive_data()

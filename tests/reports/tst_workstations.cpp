@@ -84,7 +84,8 @@ private Q_SLOTS:
         // a workstation that reopens its database keeps its name and its queue
         a.dm->CloseDB();
         a.dm->OpenDB();
-        QCOMPARE(printed(*a.dm->ZConnection1, QStringLiteral("SimpleLabel.fr3"), QStringLiteral("Codes")), sheet);
+        QCOMPARE(printed(*a.dm->ZConnection1, QStringLiteral("SimpleLabel.fr3"), QStringLiteral("Codes")),
+                 sheet);
     }
 };
 

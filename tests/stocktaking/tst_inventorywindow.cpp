@@ -7,10 +7,12 @@
 #include "inventorylibrary.h"
 #include "platform/Dataset.h"
 #include "platform/Sound.h"
+#include "stocktaking/appserver.h"
 #include "stocktaking/frmInventory.h"
 #include "support/TestDataModule.h"
 #include "support/WidgetLookup.h"
 
+#include "support/AppPhone.h"
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -18,9 +20,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -38,19 +44,18 @@ struct Fixture
     std::unique_ptr<TfrmInventory> w;
     QList<QList<int>> offered;
     int choice = 0;
-    int connects = 0;
 
     Fixture()
     {
         lend = std::make_unique<TfrmLend>(*m.dm);
         w = std::make_unique<TfrmInventory>(*m.dm);
-        // As the program wires it: the lending window's direct return.
-        w->returnBook = [this](int id) { return lend->returnDirect(id, true); };
+        // As the program wires it: the lending window's direct return, shown
+        // for a scan at the desk, silent for the app's (the phone waits).
+        w->returnBook = [this](int id) { return lend->returnDirect(id, !w->scanFromApp()); };
         w->selectMedium = [this](const QList<int>& ids) {
             offered << ids;
             return choice;
         };
-        w->appConnect = [this] { ++connects; };
         w->show();
         Sound::clearRecorded();
         m.dialogs().clear();
@@ -294,9 +299,8 @@ void TestInventoryWindow::appScans()
     QCOMPARE(f.counts(), (QStringList{"11", "2", "1", "8"}));
     QCOMPARE(f.label("lblStatus"), "aufgenommen");
     QVERIFY(f.column(3, "READERID").isNull());
-    // No box of the stocktaking window (the lending window speaks for its return).
-    QVERIFY(!f.m.messages().contains(lentMessage("Die unendliche Geschichte", kCan)));
-    QCOMPARE(f.m.messages().size(), 1);
+    // No box: neither of the stocktaking window nor of the return (the phone waits).
+    QCOMPARE(f.m.messages(), QStringList());
     f.m.dialogs().clear();
     // The list follows a moment later.
     QTRY_COMPARE(f.listed(), (QStringList{"00001", "00003"}));
@@ -317,13 +321,62 @@ void TestInventoryWindow::appScans()
 void TestInventoryWindow::appButton()
 {
     Fixture f;
-    auto* button = f.get<QPushButton>("btnApp");
-    QVERIFY(button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(f.connects, 1);
-    TfrmInventory bare(*f.m.dm);
-    bare.show();
-    QVERIFY(!child<QPushButton>(&bare, "btnApp")->isEnabled());
+    QTcpServer probe; // a port nobody uses
+    QVERIFY(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    f.m.conn().execute("update settings set invappport = :P", {{"P", int(port)}});
+    // media that share a barcode refuse the app: the shelf is tidied first
+    QTest::mouseClick(f.get<QPushButton>("btnApp"), Qt::LeftButton);
+    QVERIFY(!f.w->appConnection()->isListening());
+    QCOMPARE(f.m.messages().size(), 1);
+    QVERIFY(f.m.messages().first().startsWith("Es gibt mindestens einen doppelt vergebenen Barcode."));
+    f.m.dialogs().clear();
+    f.m.conn().execute("update books set barcode = '2000001000086' where id = 8");
+    f.w->appConnection()->setAddressSource(
+        [] { return QList<QHostAddress>{QHostAddress("192.168.178.20")}; });
+    QVERIFY(!f.w->appConnection()->isListening());
+    QTest::mouseClick(f.get<QPushButton>("btnApp"), Qt::LeftButton);
+    QVERIFY(f.w->appConnection()->isListening());
+    QVERIFY(f.label("lblAppAddress").contains(QStringLiteral("192.168.178.20")));
+    QVERIFY(f.get<QPlainTextEdit>("Memo1")->toPlainText().contains(QStringLiteral("WLAN-STARTED!")));
+
+    // the QR code the window shows is the address the app needs
+    const QString zbarimg = QStandardPaths::findExecutable("zbarimg");
+    if (!zbarimg.isEmpty()) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("qr.png");
+        QVERIFY(f.get<QLabel>("imgQR")->pixmap().save(file));
+        QProcess zbar;
+        zbar.start(zbarimg, {"--raw", "-q", file});
+        QVERIFY(zbar.waitForFinished(20000));
+        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("ConnectionURL=192.168.178.20 Port=%1").arg(port));
+    }
+    if (!qEnvironmentVariableIsEmpty("TAMLO_TEST_SHOTS"))
+        f.w->grab().save(qEnvironmentVariable("TAMLO_TEST_SHOTS") + "/inventory-app.png");
+
+    // a phone scans the medium lent to Can: answered with the counts before,
+    // returned without a box, recorded, and the window shows it
+    AppPhone phone;
+    QVERIFY(phone.connectTo(port));
+    QCOMPARE(phone.readLine(), QStringLiteral("Welcome Tamlo APP Client :)"));
+    QCOMPARE(phone.request("book/2000001000031"),
+             QStringLiteral("{\"type\":\"book\",\"count\":1,\"gesamt\":\"11\",\"erfasst\":\"0\","
+                            "\"verliehen\":\"2\",\"rest\":\"9\",\"text\":\"Die unendliche Geschichte\"}"));
+    QVERIFY(f.m.messages().isEmpty());
+    QCOMPARE(f.m.scalar("select coalesce(readerid, 0) from books where id = 3").toInt(), 0);
+    QCOMPARE(f.m.scalar("select invreturn from books where id = 3").toInt(), 1);
+    QCOMPARE(f.counts(), (QStringList{"11", "1", "1", "9"}));
+    QVERIFY(f.label("lblTitle").startsWith(QStringLiteral("Die unendliche Geschichte")));
+    // the next scan's answer carries the counts this one left
+    QVERIFY(phone.request("book/2000001000017").contains(QStringLiteral("\"erfasst\":\"1\"")));
+
+    // closing the window ends the server
+    f.w->close();
+    QVERIFY(!f.w->appConnection()->isListening());
+    AppPhone late;
+    QVERIFY(!late.connectTo(port, QStringLiteral("127.0.0.1"), 1000));
 }
 
 void TestInventoryWindow::exportFile_data()
