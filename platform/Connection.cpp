@@ -1000,6 +1000,17 @@ ResultSet Connection::select(const QString& sql, const SqlParams& params)
     return r;
 }
 
+ResultSet Connection::selectReadOnly(const QString& sql, const SqlParams& params)
+{
+    auto impl = std::make_unique<Transaction::Impl>();
+    impl->conn = this;
+    impl->tra = d->startTransaction(true);
+    Transaction t(std::move(impl));
+    ResultSet r = t.select(sql, params);
+    t.commit();
+    return r;
+}
+
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const SqlParams& params)
 {
     ITransaction* tra = d->startTransaction(true);

@@ -158,6 +158,10 @@ public:
     int execute(const QString& sql, const SqlParams& params = {});
     QVariant scalar(const QString& sql, const SqlParams& params = {});
     ResultSet select(const QString& sql, const SqlParams& params = {});
+    // A select that only reads (no procedure that writes) in a read-only
+    // transaction: the engine ends it without writing anything, where the
+    // end of a writing one costs a page written to disk.
+    ResultSet selectReadOnly(const QString& sql, const SqlParams& params = {});
     std::unique_ptr<Cursor> openCursor(const QString& sql, const SqlParams& params = {});
     QVariantMap callProcedure(const QString& name, const SqlParams& inputs = {});
     ResultSet selectProcedure(const QString& name, const SqlParams& inputs = {});

@@ -137,7 +137,8 @@ void Stocktaking::readCounts()
 
 QList<Medium> Stocktaking::lookup(const QString& code)
 {
-    const ResultSet rs = m_conn.select(kLookupSql, {{QStringLiteral("CODE"), code}});
+    // read-only: a scan's reads end without a disk write (many phones at once)
+    const ResultSet rs = m_conn.selectReadOnly(kLookupSql, {{QStringLiteral("CODE"), code}});
     QList<Medium> media;
     for (int row = 0; row < rs.size(); ++row)
         media << mediumOf(rs, row);
@@ -147,7 +148,7 @@ QList<Medium> Stocktaking::lookup(const QString& code)
 QString Stocktaking::borrowerText(int readerId)
 {
     const ResultSet rs =
-        m_conn.select(QStringLiteral("select firstname,lastname,street,city from readers where id = :ID"),
+        m_conn.selectReadOnly(QStringLiteral("select firstname,lastname,street,city from readers where id = :ID"),
                       {{QStringLiteral("ID"), readerId}});
     if (rs.isEmpty()) return kLentTo;
     return kLentTo + str(rs, 0, "FIRSTNAME") + QLatin1Char(' ') + str(rs, 0, "LASTNAME") +
@@ -230,7 +231,7 @@ InventoryAppScan Stocktaking::appScan(const QString& barcode, const Hooks& hooks
     a.found = m_counts.found;
     a.lent = m_counts.lent;
     a.rest = m_counts.rest();
-    const ResultSet rs = m_conn.select(QStringLiteral("select title from books where barcode = :BARCODE"),
+    const ResultSet rs = m_conn.selectReadOnly(QStringLiteral("select title from books where barcode = :BARCODE"),
                                        {{QStringLiteral("BARCODE"), barcode}});
     const QString title = rs.isEmpty() ? QString() : str(rs, 0, "TITLE");
     if (title.isEmpty()) return a;

@@ -114,6 +114,24 @@ private Q_SLOTS:
                  1);
     }
 
+    // A read-only select reads what others committed, and refuses to write.
+    void readOnlySelect()
+    {
+        Connection conn;
+        const ConnectParams p = freshDatabase(conn);
+        conn.execute(QStringLiteral("insert into T (ID, TXT) values (1, 'eins')"));
+        Connection other;
+        other.open(p);
+        other.execute(QStringLiteral("insert into T (ID, TXT) values (2, 'zwei')"));
+        const ResultSet rs = conn.selectReadOnly(QStringLiteral("select TXT from T where ID >= :ID order by ID"),
+                                                 {{"ID", 1}});
+        QCOMPARE(rs.size(), 2);
+        QCOMPARE(rs.value(1, 0).toString(), QStringLiteral("zwei"));
+        QVERIFY_THROWS_EXCEPTION(DbError, conn.selectReadOnly(QStringLiteral("update T set TXT = 'x' where ID = 1 "
+                                                                             "returning TXT")));
+        QCOMPARE(conn.scalar(QStringLiteral("select TXT from T where ID = 1")).toString(), QStringLiteral("eins"));
+    }
+
     void textIsDataNeverSql()
     {
         Connection conn;
