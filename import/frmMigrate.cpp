@@ -42,7 +42,8 @@ TfrmMigrate::TfrmMigrate(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m
     btnSelectFolder = new QPushButton(QStringLiteral("..."), this);
     btnSelectFolder->setObjectName(QStringLiteral("btnSelectFolder"));
     connect(btnSelectFolder, &QPushButton::clicked, this, &TfrmMigrate::btnSelectFolderClick);
-    connect(edOldFolder, &QLineEdit::editingFinished, this, &TfrmMigrate::FormShow);
+    // Not on editingFinished: that also comes while the window is being destroyed.
+    connect(edOldFolder, &QLineEdit::returnPressed, this, &TfrmMigrate::FormShow);
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(new QLabel(QStringLiteral("Ordner der Daten von Tamlo 2.9:"), this));
     folderRow->addWidget(edOldFolder, 1);

@@ -117,9 +117,9 @@ quint32 littleEndian(const uchar* p, int bytes)
     return v;
 }
 
-// The part of a memo that did not fit into the record, from the memo file:
+// What did not fit of a memo into the record, from the memo file:
 // the record keeps a pointer (file offset with a slot number in its lowest
-// byte, length, modification number) behind the leading part. A slot 0xFF
+// byte, length, modification number) behind the text it holds. A slot 0xFF
 // is a block of its own (9 header bytes before the data); any other slot is
 // one of 64 entries of a shared block (offset and size in 16-byte units).
 // pxlib's own memo-file code crashes on files it wrote itself, so it is read
@@ -292,7 +292,7 @@ bool ParadoxTable::open(const QString& path)
         if (doc->px) PX_delete(doc->px);
         return false;
     }
-    // Memo texts longer than the record part live in the .mb file beside it.
+    // Memo texts longer than the record holds live in the .mb file beside it.
     const QFileInfo info(path);
     const QString memo = findFile(info.absolutePath(), info.completeBaseName() + QStringLiteral(".mb"));
     if (!memo.isEmpty()) {

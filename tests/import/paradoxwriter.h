@@ -18,7 +18,7 @@ extern "C" {
 
 namespace ParadoxWriter {
 
-// A field: 'A' alpha (length), 'M' memo (length of the part kept in the
+// A field: 'A' alpha (length), 'M' memo (length of the text kept in the
 // record), 'D' date, 'S' short, 'I' long, 'L' logical, 'N' number.
 struct Column
 {

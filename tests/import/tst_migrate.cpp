@@ -14,6 +14,7 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -239,6 +240,14 @@ void writeFaultyLibrary(const QString& folder)
           {medium(1, 2, 0, "", "2000001000015", N, 1, "1234567", "1999"),
            medium(2, 2, 0, "Momo", "20000 01", N, 1, "7", "1999"),
            medium(3, 2, 0, "Momo", "2000001$22", N, 1, "8", "1999")});
+}
+
+// Old data without any of those problems.
+void writeCleanLibrary(const QString& folder)
+{
+    table(folder, "autor.db", kAuthorColumns, {{1, "Ende", N, false, N}});
+    table(folder, "verlag.db", kPublisherColumns, {{1, "Thienemann", N, N, N, N, N, false}});
+    table(folder, "buch.db", kMediaColumns, {medium(1, 1, 0, "Momo", "2000001000015", N, 1, "999999", "")});
 }
 
 QVariantMap rowOf(Connection& c, const QString& sql, const QVariant& id)
@@ -747,10 +756,7 @@ private Q_SLOTS:
                  QStringList{"Autoren ohne Name: 1\n\rVerlage ohne Name: 1\n\r"});
 
         QTemporaryDir clean;
-        table(clean.path(), "autor.db", kAuthorColumns, {{1, "Ende", N, false, N}});
-        table(clean.path(), "verlag.db", kPublisherColumns, {{1, "Thienemann", N, N, N, N, N, false}});
-        table(clean.path(), "buch.db", kMediaColumns,
-              {medium(1, 1, 0, "Momo", "2000001000015", N, 1, "999999", "")});
+        writeCleanLibrary(clean.path());
         const Migrate::OldDataCheck fine = Migrate::checkOldData(clean.path());
         QVERIFY(fine.found);
         QVERIFY(!fine.hasProblems());
@@ -791,14 +797,29 @@ private Q_SLOTS:
     {
         TestDataModule t;
         QTemporaryDir empty;
-        TfrmMigrate w(*t.dm);
-        w.setFolder(empty.path());
-        w.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto w = std::make_unique<TfrmMigrate>(*t.dm);
+        w->setFolder(empty.path());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         QCOMPARE(t.messages().size(), 1);
         QVERIFY(t.messages().first().contains("autor.db"));
-        QCOMPARE(child<QLabel>(&w, "lblInfo")->text(), QString(Migrate::notFoundText()).remove('\r'));
-        QVERIFY(!child<QPushButton>(&w, "btnMigrate")->isEnabled());
+        QCOMPARE(child<QLabel>(w.get(), "lblInfo")->text(), QString(Migrate::notFoundText()).remove('\r'));
+        QVERIFY(!child<QPushButton>(w.get(), "btnMigrate")->isEnabled());
+        // another folder chosen: checked at once
+        QTemporaryDir clean;
+        writeCleanLibrary(clean.path());
+        t.dialogs().queueFile(clean.path());
+        QTest::mouseClick(child<QPushButton>(w.get(), "btnSelectFolder"), Qt::LeftButton);
+        QCOMPARE(w->folder(), clean.path());
+        QCOMPARE(child<QLabel>(w.get(), "lblInfo")->text(), QString(Migrate::foundText()).remove('\r'));
+        QVERIFY(child<QPushButton>(w.get(), "btnMigrate")->isEnabled());
+        QCOMPARE(t.messages().size(), 1);
+        // closing while the folder field has the focus checks nothing more
+        QApplication::setActiveWindow(w.get());
+        child<QLineEdit>(w.get(), "edOldFolder")->setFocus();
+        QTRY_VERIFY(child<QLineEdit>(w.get(), "edOldFolder")->hasFocus());
+        w.reset();
+        QCOMPARE(t.messages().size(), 1);
     }
 
     void windowRunsTheTakeover()
