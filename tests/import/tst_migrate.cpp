@@ -131,8 +131,8 @@ QVariantList medium(int id, const QVariant& author, const QVariant& reader, cons
     return r;
 }
 
-// The old data of a small library.
-void writeLibrary(const QString& folder, const QString& longName)
+// The people and media types of a small library's old data.
+void writeLibraryPeople(const QString& folder, const QString& longName)
 {
     table(folder, "AUTOR.DB", kAuthorColumns,
           {{1, "Lindgren", "Astrid", true, "Schwedische Autorin, schrieb über Pippi und viele andere"},
@@ -179,7 +179,11 @@ void writeLibrary(const QString& folder, const QString& longName)
           {{1, "Buch", "Bücher", 28, "$00FF0000", true},
            {2, "CD", "CD''s", 0, "clRed", false},
            {3, "Spiel", "Spiele", 7, "255", true}});
+}
 
+// The media of that library, their loans, the old defaults and the covers.
+void writeLibraryMedia(const QString& folder)
+{
     QVariantList pippi =
         medium(100, 1, 10, "Pippi Langstrumpf", "2000001000015", "9783789141619", 1, "INV-0042", "1999");
     pippi[2] = 1;
@@ -228,6 +232,13 @@ void writeLibrary(const QString& folder, const QString& longName)
     writeFile(QDir(folder).filePath("jpg/9783789141619.jpg"), coverJpeg(0x3366CC));
     writeFile(QDir(folder).filePath("jpg/2000001000022.jpg"), coverJpeg(0xCC6633));
     writeFile(QDir(folder).filePath("jpg/9783522202107.jpg"), QByteArray(600, 'x'));
+}
+
+// The old data of a small library.
+void writeLibrary(const QString& folder, const QString& longName)
+{
+    writeLibraryPeople(folder, longName);
+    writeLibraryMedia(folder);
 }
 
 // The old data with each of the problems the check looks for.
@@ -279,13 +290,16 @@ private:
         QTemporaryDir old;
         TestDataModule t;
         bool ran = false;
-        Migrated(const QString& longName = QString(200, QChar('L')), bool withKey = true)
+        // more: what a case adds to the old data folder
+        Migrated(const QString& longName = QString(200, QChar('L')), bool withKey = true,
+                 const std::function<void(const QString&)>& more = {})
         {
             Clock::setFixed(kNow);
             if (withKey)
                 RegistryStore(RegistryStore::Scope::Machine)
                     .writeString(RegistryStore::baseKey(), Migrate::kPasswordKeySetting, kKey);
             writeLibrary(old.path(), longName);
+            if (more) more(old.path());
             Migrate::Migration m(*t.dm, old.path());
             ran = m.run();
         }
@@ -600,13 +614,24 @@ private Q_SLOTS:
 
     void coversByIsbnOrBarcodeAboveTheMinimumSize()
     {
-        Migrated m;
+        // a file named by the barcode of medium 103 that is no picture
+        const QByteArray notAPicture(2000, 'x');
+        Migrated m(QString(200, QChar('L')), true, [&](const QString& folder) {
+            QVERIFY(QDir(folder).rename("jpg", "JPG")); // names in any case
+            writeFile(QDir(folder).filePath("JPG/2000001000046.JPG"), notAPicture);
+        });
         QCOMPARE(m.c().scalar("select count(*) from images").toInt(), 2);
+        QVERIFY(m.book(103)["IMAGEID"].isNull());
+        const QString broken = QDir(m.old.path()).filePath("JPG/2000001000046.JPG");
+        const QStringList messages = m.t.messages();
+        QVERIFY(std::any_of(messages.begin(), messages.end(), [&](const QString& text) {
+            return text.endsWith("\n\rFehlerhafte JPG-Datei " + QDir::toNativeSeparators(broken));
+        }));
         const QVariant pippi = m.book(100)["IMAGEID"];
         const QVariant teufel = m.book(101)["IMAGEID"];
         QVERIFY(!pippi.isNull() && !teufel.isNull() && pippi != teufel);
         QVERIFY(m.book(102)["IMAGEID"].isNull()); // its file has fewer than 1000 bytes
-        QFile file(QDir(m.old.path()).filePath("jpg/2000001000022.jpg"));
+        QFile file(QDir(m.old.path()).filePath("JPG/2000001000022.jpg"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(m.c().scalar("select IMAGE from images where ID = :I", {{"I", teufel}}).toByteArray(),
                  file.readAll());
