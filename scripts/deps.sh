@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
   libssl-dev zlib1g-dev libcurl4-openssl-dev libzint-dev libxlsxwriter-dev libpam0g-dev qt6-connectivity-dev
+  pxlib-dev
   fonts-dejavu-core
 )
 if [[ "${1:-}" == "test" ]]; then
