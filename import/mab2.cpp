@@ -390,6 +390,14 @@ QString oneLine(const QString& message)
     return message.split(QLatin1Char('\n'), Qt::SkipEmptyParts).join(QStringLiteral(" / ")).simplified();
 }
 
+// What a publisher is remembered by in a run: name and city, or the name
+// alone (any city).
+QString publisherKey(const TMab2Record& r)
+{
+    return r.PublisherCity.isEmpty() ? QStringLiteral("N\x1f") + r.Publisher
+                                     : QStringLiteral("C\x1f") + r.Publisher + QChar(0x1f) + r.PublisherCity;
+}
+
 // The connection is gone: nothing later can be written either.
 bool connectionLost(const DbError& e)
 {
@@ -437,6 +445,16 @@ void TMab2Writer::InsertRecord(const TMab2Record& r)
     if (r.isEmpty()) return; // two empty lines in a row
     ++m_counters.anzTitel;
     Values v;
+    QString problem;
+    if (valuesOf(r, v, problem))
+        writeWhole(r, v);
+    else
+        refuse(r, problem);
+    if (++m_inBatch >= m_options.batchSize) commit();
+}
+
+bool TMab2Writer::valuesOf(const TMab2Record& r, Values& v, QString& problem) const
+{
     bool priceOk = true;
     bool dateOk = true;
     v.params = {{QStringLiteral("TITLE"), text(r.Title)},
@@ -451,31 +469,37 @@ void TMab2Writer::InsertRecord(const TMab2Record& r)
                 {QStringLiteral("KEYWORDS"), text(r.Keywords)},
                 {QStringLiteral("EDITION"), text(r.Ausgabe)}};
     v.hasIdentifier = !r.ISBN13.isEmpty() || !r.ISBN10.isEmpty() || !r.EAN.isEmpty();
-    if (!priceOk || !dateOk) {
-        refuse(r, priceOk ? QStringLiteral("Erscheinungsjahr ist kein Datum: ") + r.PublishingDate
-                          : QStringLiteral("Preis ist keine Zahl: ") + r.Price);
-    } else {
-        Transaction& tra = transaction();
-        tra.execute(kSavepoint);
-        Outcome out;
-        try {
-            write(r, v, out);
-            tra.execute(kRelease);
-        } catch (const DbError& e) {
-            if (connectionLost(e)) throw;
-            tra.execute(kRollback);
-            refuse(r, oneLine(e.message()));
-            out = Outcome();
-        }
-        m_counters.anzDubletten += out.delta.anzDubletten;
-        m_counters.anzMarkiert += out.delta.anzMarkiert;
-        m_counters.anzUpdate += out.delta.anzUpdate;
-        m_counters.anzIgnoriert += out.delta.anzIgnoriert;
-        m_protokoll << out.log;
-        m_publishers.insert(out.publishers);
-        m_authors.insert(out.authors);
+    // the database would refuse these literals
+    if (!dateOk) problem = QStringLiteral("Erscheinungsjahr ist kein Datum: ") + r.PublishingDate;
+    if (!priceOk) problem = QStringLiteral("Preis ist keine Zahl: ") + r.Price;
+    return priceOk && dateOk;
+}
+
+void TMab2Writer::writeWhole(const TMab2Record& r, const Values& v)
+{
+    // A record that may make a publisher or an author writes several rows: a
+    // savepoint keeps it whole. Otherwise its one statement is whole anyway.
+    const bool several = (!r.Publisher.isEmpty() && !m_publishers.contains(publisherKey(r))) ||
+                         (!r.Author[0].isEmpty() && !m_authors.contains(r.Author[0]));
+    Transaction& tra = transaction();
+    if (several) tra.execute(kSavepoint);
+    Outcome out;
+    try {
+        write(r, v, out);
+        if (several) tra.execute(kRelease);
+    } catch (const DbError& e) {
+        if (connectionLost(e)) throw;
+        if (several) tra.execute(kRollback);
+        refuse(r, oneLine(e.message()));
+        return;
     }
-    if (++m_inBatch >= m_options.batchSize) commit();
+    m_counters.anzDubletten += out.delta.anzDubletten;
+    m_counters.anzMarkiert += out.delta.anzMarkiert;
+    m_counters.anzUpdate += out.delta.anzUpdate;
+    m_counters.anzIgnoriert += out.delta.anzIgnoriert;
+    m_protokoll << out.log;
+    m_publishers.insert(out.publishers);
+    m_authors.insert(out.authors);
 }
 
 void TMab2Writer::write(const TMab2Record& r, const Values& v, Outcome& out)
@@ -519,8 +543,7 @@ QVariant TMab2Writer::publisherId(const TMab2Record& r, Outcome& out)
     if (r.Publisher.isEmpty()) return {};
     // Without a city any publisher of that name will do.
     const bool withCity = !r.PublisherCity.isEmpty();
-    const QString key = withCity ? QStringLiteral("C\x1f") + r.Publisher + QChar(0x1f) + r.PublisherCity
-                                 : QStringLiteral("N\x1f") + r.Publisher;
+    const QString key = publisherKey(r);
     if (const auto known = m_publishers.constFind(key); known != m_publishers.constEnd()) return *known;
     if (const auto known = out.publishers.constFind(key); known != out.publishers.constEnd()) return *known;
     const SqlParams params{{QStringLiteral("NAME"), r.Publisher},

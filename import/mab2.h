@@ -85,7 +85,8 @@ struct TMab2Options
     QString countryCode = QStringLiteral("DE"); // fCountryCode: finds the price in field 540
     int userId = 0;                             // fUserID
     int mandant = 1;                            // fMandant
-    int batchSize = 500;                        // records per write transaction
+    // Records per write transaction: each commit waits for the disk, so not too few.
+    int batchSize = 2000;
 };
 
 // The counters of one run. anzAbgelehnt counts the records the database (or
@@ -154,6 +155,8 @@ private:
     struct Values;
     struct Outcome;
     Transaction& transaction();
+    bool valuesOf(const TMab2Record& r, Values& v, QString& problem) const;
+    void writeWhole(const TMab2Record& r, const Values& v);
     void write(const TMab2Record& r, const Values& v, Outcome& out);
     QVariant publisherId(const TMab2Record& r, Outcome& out);
     QVariant authorId(const TMab2Record& r, Outcome& out);

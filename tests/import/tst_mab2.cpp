@@ -763,17 +763,21 @@ private Q_SLOTS:
             {"100 Weg, Wilma", "331 " + longTitle, "410 Bonn", "412 Neuverlag", "540aISBN 978-3-16-148410-0"},
             titled("Drei"),
             {"100 Neu, Nele", "331 Vier", "410 Bonn", "412 Neuverlag"},
-            {"331 Fünf", "425a1999", "540aISBN 3-16-148410-X : EUR 12.x0 (DE)"}};
+            {"331 Fünf", "425a1999", "540aISBN 3-16-148410-X : EUR 12.x0 (DE)"},
+            // author and publisher known: one statement, refused as a whole
+            {"100 Neu, Nele", "331 " + longTitle, "410 Bonn", "412 Neuverlag"}};
         QVERIFY(lib.run(mabFile(records)));
         QCOMPARE(lib.titles(), (QStringList{"Eins", "Drei", "Vier"}));
-        QCOMPARE(lib.counters.anzTitel, 5);
-        QCOMPARE(lib.counters.anzAbgelehnt, 2);
-        QCOMPARE(lib.log.size(), 2);
+        QCOMPARE(lib.counters.anzTitel, 6);
+        QCOMPARE(lib.counters.anzAbgelehnt, 3);
+        QCOMPARE(lib.log.size(), 3);
         QVERIFY2(lib.log[0].startsWith("Nicht importiert (Zeile 3): Wilma Weg; 978-3-16-148410-0; xxx"),
                  qPrintable(lib.log[0]));
         QVERIFY2(
             lib.log[1].startsWith("Nicht importiert (Zeile 16):  ; ; Fünf - Preis ist keine Zahl: 12.x0"),
             qPrintable(lib.log[1]));
+        QVERIFY2(lib.log[2].startsWith("Nicht importiert (Zeile 20): Nele Neu; ; xxx"),
+                 qPrintable(lib.log[2]));
         // the refused record's author is gone with it; its publisher was made again by "Vier"
         QCOMPARE(lib.count("select count(*) from authors where lastname = 'Weg'"), 0);
         QCOMPARE(lib.count("select count(*) from authors"), 1);
