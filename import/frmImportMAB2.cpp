@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -121,25 +122,28 @@ QWidget* TfrmImportMAB2::buildStamp()
     auto* box = new QGroupBox(QStringLiteral("Importdaten markieren"), this);
     gbStamp = box;
     box->setObjectName(QStringLiteral("gbStamp"));
-    auto* grid = new QGridLayout(box);
+    auto* row = new QHBoxLayout(box);
+    auto* texts = new QFormLayout;
     for (int i = 0; i < 5; ++i) {
         auto* label = new QLabel(box);
         label->setObjectName(QStringLiteral("lblFT%1").arg(i + 1));
         auto* edit = new QLineEdit(box);
         edit->setObjectName(QStringLiteral("ft%1Edit").arg(i + 1));
         label->setBuddy(edit);
-        grid->addWidget(label, i, 0);
-        grid->addWidget(edit, i, 1);
+        texts->addRow(label, edit);
         lblFT << label;
         ftEdit << edit;
     }
+    auto* flags = new QGridLayout;
     for (int i = 0; i < 8; ++i) {
         auto* check = new QCheckBox(box);
         check->setObjectName(QStringLiteral("cb%1").arg(i + 1));
-        grid->addWidget(check, i % 4, 2 + i / 4);
+        flags->addWidget(check, i % 4, i / 4);
         cb << check;
     }
-    grid->setColumnStretch(1, 1);
+    flags->setRowStretch(4, 1);
+    row->addLayout(texts, 1);
+    row->addLayout(flags);
     return box;
 }
 
@@ -269,33 +273,36 @@ void TfrmImportMAB2::ImportData()
     TMab2Import import(*m_dm.ZConnection1, options());
     QElapsedTimer events;
     events.start();
-    QString failure;
-    setRunning(true);
-    try {
-        import.ImportData(*lines, [&](int done) {
-            progressBar->setValue(done);
+    // the window stays responsive; "Schließen" sets cancel
+    const auto progress = [&](int done) {
+        progressBar->setValue(done);
         if (events.elapsed() >= kEventInterval) {
             QApplication::processEvents();
             events.restart();
         }
         return !cancel;
-    });
-}
-catch (const DbError& e)
-{
-    failure = e.germanMessage();
-}
-setRunning(false);
-m_counters = import.counters();
-if (!import.slProtokoll().isEmpty()) saveLog(import.slProtokoll(), file);
-showCounters();
-if (!failure.isEmpty()) Dialogs::instance().error(failure);
-progressBar->setValue(0);
-if (cancel) {
-    QDialog::reject();
-    return;
-}
-if (failure.isEmpty()) Dialogs::instance().showMessage(kDone);
+    };
+    QString failure;
+    setRunning(true);
+    try {
+        import.ImportData(*lines, progress);
+    } catch (const DbError& e) {
+        failure = e.germanMessage();
+    } catch (...) {
+        setRunning(false);
+        throw;
+    }
+    setRunning(false);
+    m_counters = import.counters();
+    if (!import.slProtokoll().isEmpty()) saveLog(import.slProtokoll(), file);
+    showCounters();
+    if (!failure.isEmpty()) Dialogs::instance().error(failure);
+    progressBar->setValue(0);
+    if (cancel) {
+        QDialog::reject();
+        return;
+    }
+    if (failure.isEmpty()) Dialogs::instance().showMessage(kDone);
 }
 
 void TfrmImportMAB2::saveLog(const QStringList& lines, const QString& importFile)
