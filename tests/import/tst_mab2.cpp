@@ -949,6 +949,20 @@ private Q_SLOTS:
         QVERIFY(w.isVisible());
     }
 
+    void windowUnreadableFile()
+    {
+        TestDataModule t;
+        TfrmImportMAB2 w(*t.dm);
+        w.show();
+        const QString missing = QDir(t.env.tempDir()).filePath("fehlt.mab");
+        w.sfneImportFileAfterDialog(missing);
+        child<QPushButton>(&w, "btnImport")->click();
+        QCOMPARE(t.messages(), QStringList{"Die Importdatei " + missing + " kann nicht gelesen werden."});
+        QVERIFY(!w.importing());
+        QVERIFY(child<QPushButton>(&w, "btnImport")->isEnabled());
+        QCOMPARE(t.scalar("select count(*) from books").toInt(), 0);
+    }
+
     // "Schließen" while the import runs: it stops between two records, keeps
     // what was complete and closes the window.
     void windowCancels()
