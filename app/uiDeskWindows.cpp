@@ -16,6 +16,7 @@
 #include "circulation/frmShowBooks.h"
 #include "circulation/uiReservation.h"
 #include "data/dmTamlo.h"
+#include "import/frmMigrate.h"
 #include "lookup/frmBookAPI.h"
 #include "lookup/frmInternetLookup.h"
 #include "platform/Dataset.h"
@@ -96,6 +97,11 @@ void DeskWindows::connectTo(TfrmMain& main)
     });
     main.setCommand(QStringLiteral("&Inventurerfassung"),
                     [this] { Dialogs::instance().execModal(m_inventory.get()); });
+    // The takeover lives only while it is shown.
+    main.setCommand(QStringLiteral("&Datenübernahme aus Tamlo 2.9"), [this, &main] {
+        TfrmMigrate frmMigrate(m_dm, &main);
+        Dialogs::instance().execModal(&frmMigrate);
+    });
     main.setCommand(QStringLiteral("&Orvik Buchdaten-Community"),
                     [this, &main] { TBookAPI::execute(m_dm, &main); });
     main.setCommand(QStringLiteral("über &Tamlo"), [this] { Dialogs::instance().execModal(m_about.get()); });
