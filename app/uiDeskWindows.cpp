@@ -16,6 +16,7 @@
 #include "circulation/frmShowBooks.h"
 #include "circulation/uiReservation.h"
 #include "data/dmTamlo.h"
+#include "import/frmImportMAB2.h"
 #include "import/frmMigrate.h"
 #include "lookup/frmBookAPI.h"
 #include "lookup/frmInternetLookup.h"
@@ -97,6 +98,8 @@ void DeskWindows::connectTo(TfrmMain& main)
     });
     main.setCommand(QStringLiteral("&Inventurerfassung"),
                     [this] { Dialogs::instance().execModal(m_inventory.get()); });
+    main.setCommand(QStringLiteral("Import aus &MAB2-Datei"),
+                    [this] { Dialogs::instance().execModal(m_importMAB2.get()); });
     // The takeover lives only while it is shown.
     main.setCommand(QStringLiteral("&Datenübernahme aus Tamlo 2.9"), [this, &main] {
         TfrmMigrate frmMigrate(m_dm, &main);

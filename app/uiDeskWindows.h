@@ -6,6 +6,7 @@
 
 class TfrmAbout;
 class TfrmAuthors;
+class TfrmImportMAB2;
 class TfrmInternetLookup;
 class TfrmInventory;
 class TfrmLend;
@@ -89,4 +90,5 @@ private:
     std::unique_ptr<TfrmAbout> m_about;
     std::unique_ptr<TfrmInternetLookup> m_lookup;
     std::unique_ptr<TfrmInventory> m_inventory;
+    std::unique_ptr<TfrmImportMAB2> m_importMAB2;
 };

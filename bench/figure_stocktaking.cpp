@@ -28,7 +28,9 @@ namespace {
 
 using namespace Bench;
 
-const int kPhones = qEnvironmentVariableIntValue("TAMLO_BENCH_PHONES") > 0 ? qEnvironmentVariableIntValue("TAMLO_BENCH_PHONES") : 20;
+const int kPhones = qEnvironmentVariableIntValue("TAMLO_BENCH_PHONES") > 0
+                        ? qEnvironmentVariableIntValue("TAMLO_BENCH_PHONES")
+                        : 20;
 constexpr int kScans = 500;
 
 struct PhoneRun
@@ -87,25 +89,31 @@ bool runStocktaking(const FigureContext& ctx)
         probe.listen(QHostAddress::LocalHost);
         const quint16 port = probe.serverPort();
         probe.close();
-        conn.execute(QStringLiteral("update settings set invappport = :P"), {{QStringLiteral("P"), int(port)}});
+        conn.execute(QStringLiteral("update settings set invappport = :P"),
+                     {{QStringLiteral("P"), int(port)}});
         // media on the shelf with a title and a barcode of their own
-        conn.execute(QStringLiteral("update books b set barcode = null where exists (select 1 from books o where "
-                                    "o.barcode = b.barcode and o.id < b.id)"));
+        conn.execute(
+            QStringLiteral("update books b set barcode = null where exists (select 1 from books o where "
+                           "o.barcode = b.barcode and o.id < b.id)"));
         const ResultSet media = conn.select(
-            QStringLiteral("select first %1 barcode from books where readerid is null and delisted is null and "
-                           "title is not null and char_length(barcode) = 13 order by id")
+            QStringLiteral(
+                "select first %1 barcode from books where readerid is null and delisted is null and "
+                "title is not null and char_length(barcode) = 13 order by id")
                 .arg(kPhones * kScans));
-        if (media.size() < kPhones * kScans) {
+        // a small library (the smoke run) gives each phone fewer scans
+        const int scans = qMin(kScans, int(media.size()) / kPhones);
+        if (scans < 1) {
             QTextStream(stderr) << "stocktaking-app: not enough media on the shelf\n";
             return false;
         }
         std::vector<QStringList> codesOf(kPhones);
-        for (int i = 0; i < media.size(); ++i)
+        for (int i = 0; i < scans * kPhones; ++i)
             codesOf[i % kPhones] << media.value(i, 0).toString();
 
         Sound::setRecording(true); // no sound device in the bench
         TfrmInventory window(dm);
-        window.appConnection()->setAddressSource([] { return QList<QHostAddress>{QHostAddress("10.0.0.2")}; });
+        window.appConnection()->setAddressSource(
+            [] { return QList<QHostAddress>{QHostAddress("10.0.0.2")}; });
         window.FormActivate();
         window.btnAppClick();
         if (!window.appConnection()->isListening()) return false;
@@ -140,30 +148,31 @@ bool runStocktaking(const FigureContext& ctx)
             for (const double ms : r.ms)
                 answers.add(ms);
         }
-        const int recorded = conn.scalar(QStringLiteral("select count(*) from books where inventorydate is not "
-                                                        "null"))
-                                 .toInt();
+        const int recorded =
+            conn.scalar(QStringLiteral("select count(*) from books where inventorydate is not "
+                                       "null"))
+                .toInt();
         window.done(0);
         QVector<double> sorted = answers.values();
         std::sort(sorted.begin(), sorted.end());
-        const double p99 = sorted.isEmpty() ? 0.0 : sorted.at(qMin(sorted.size() - 1, sorted.size() * 99 / 100));
+        const double p99 =
+            sorted.isEmpty() ? 0.0 : sorted.at(qMin(sorted.size() - 1, sorted.size() * 99 / 100));
         Report::instance().add(QStringLiteral("stocktaking-app"),
-                               QStringLiteral("%1 phones x %2 scans, each answer").arg(kPhones).arg(kScans), answers,
-                               QStringLiteral("p99 %1 ms, target p50 < 20 ms")
-                                   .arg(p99, 0, 'f', 1));
+                               QStringLiteral("%1 phones x %2 scans, each answer").arg(kPhones).arg(scans),
+                               answers, QStringLiteral("p99 %1 ms, target p50 < 20 ms").arg(p99, 0, 'f', 1));
         Report::instance().detail(QStringLiteral("stocktaking-app"),
                                   QStringLiteral("  %1 answers/s, %2 lost, %3 media recorded")
                                       .arg(answered / seconds, 0, 'f', 0)
                                       .arg(lost)
                                       .arg(recorded));
-        ok = lost == 0 && recorded == kPhones * kScans;
+        ok = lost == 0 && recorded == kPhones * scans;
     }
     QFile::remove(copy);
     return ok;
 }
 
-const bool registered = registerFigure({QStringLiteral("stocktaking-app"), 82,
-                                        QStringLiteral("phones scanning for the stocktaking at once"),
-                                        &runStocktaking});
+const bool registered =
+    registerFigure({QStringLiteral("stocktaking-app"), 82,
+                    QStringLiteral("phones scanning for the stocktaking at once"), &runStocktaking});
 
 } // namespace

@@ -345,7 +345,9 @@ const QString kUpdate = QStringLiteral(
     "authorid = coalesce(:AUTHORID, AuthorID)\n,PublisherID = coalesce(:PUBLISHERID, PublisherID)\n"
     ",title = coalesce(:TITLE, Title)\n,subtitle = coalesce(:SUBTITLE, subTitle)\n"
     ",subtitle2 = coalesce(:SUBTITLE2, subTitle2)\n,ISBN = coalesce(:ISBN13, ISBN)\n"
-    ",ISBN_SHORT = coalesce(:ISBN10, ISBN_SHORT)\n,barcode = coalesce(:EAN, barcode)\n"
+    ",ISBN_SHORT = coalesce(:ISBN10, ISBN_SHORT)\n"
+    // the library's own code (20...) is on the medium's label: it stays
+    ",barcode = case when barcode starting with '20' then barcode else coalesce(:EAN, barcode) end\n"
     ",price = coalesce(:PRICE, price)\n,PublishingDate = coalesce(:PUBLISHINGDATE, PublishingDate)\n"
     ",keywords = coalesce(:KEYWORDS, Keywords)\n,edition = coalesce(:EDITION, edition)\n"
     ",Freetext1 = coalesce(:FT1, Freetext1), Freetext2 = coalesce(:FT2, Freetext2)"

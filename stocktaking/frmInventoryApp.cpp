@@ -30,7 +30,8 @@ void TfrmInventory::btnAppClick()
     const QImage qr = m_app->qrImage();
     if (!qr.isNull()) {
         const int side = qMax(160, qMin(imgQR->width(), imgQR->height()));
-        imgQR->setPixmap(QPixmap::fromImage(qr.scaled(side, side, Qt::KeepAspectRatio, Qt::FastTransformation)));
+        imgQR->setPixmap(
+            QPixmap::fromImage(qr.scaled(side, side, Qt::KeepAspectRatio, Qt::FastTransformation)));
     }
     QString where;
     if (!m_app->address().isEmpty())

@@ -147,9 +147,9 @@ QList<Medium> Stocktaking::lookup(const QString& code)
 
 QString Stocktaking::borrowerText(int readerId)
 {
-    const ResultSet rs =
-        m_conn.selectReadOnly(QStringLiteral("select firstname,lastname,street,city from readers where id = :ID"),
-                      {{QStringLiteral("ID"), readerId}});
+    const ResultSet rs = m_conn.selectReadOnly(
+        QStringLiteral("select firstname,lastname,street,city from readers where id = :ID"),
+        {{QStringLiteral("ID"), readerId}});
     if (rs.isEmpty()) return kLentTo;
     return kLentTo + str(rs, 0, "FIRSTNAME") + QLatin1Char(' ') + str(rs, 0, "LASTNAME") +
            QStringLiteral(", ") + str(rs, 0, "CITY") + QLatin1Char(' ') + str(rs, 0, "STREET");
@@ -231,8 +231,9 @@ InventoryAppScan Stocktaking::appScan(const QString& barcode, const Hooks& hooks
     a.found = m_counts.found;
     a.lent = m_counts.lent;
     a.rest = m_counts.rest();
-    const ResultSet rs = m_conn.selectReadOnly(QStringLiteral("select title from books where barcode = :BARCODE"),
-                                       {{QStringLiteral("BARCODE"), barcode}});
+    const ResultSet rs =
+        m_conn.selectReadOnly(QStringLiteral("select title from books where barcode = :BARCODE"),
+                              {{QStringLiteral("BARCODE"), barcode}});
     const QString title = rs.isEmpty() ? QString() : str(rs, 0, "TITLE");
     if (title.isEmpty()) return a;
     a.count = rs.size();

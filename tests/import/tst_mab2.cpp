@@ -561,6 +561,22 @@ private Q_SLOTS:
         QCOMPARE(lib.titles(), titles);
     }
 
+    // A medium found by its ISBN keeps the library's own code on its label.
+    void updateKeepsTheInHouseCode()
+    {
+        Library lib;
+        lib.addBook("Eigenes", "978-3-16-148410-0", {}, QStringLiteral("2000001000015"));
+        lib.addBook("Fremdes", "978-3-7891-4220-0", {}, QStringLiteral("4006381333931"));
+        Lines own = titled("Eigenes neu", "540aISBN 978-3-16-148410-0");
+        own << QStringLiteral("553 9783161484100");
+        Lines other = titled("Fremdes neu", "540aISBN 978-3-7891-4220-0");
+        other << QStringLiteral("553 9783789142200");
+        QVERIFY(lib.run(mabFile({own, other}), withCheck(Mab2DuplicateCheck::Update)));
+        QCOMPARE(lib.counters.anzUpdate, 2);
+        QCOMPARE(lib.book("Eigenes neu", "BARCODE").toString(), QStringLiteral("2000001000015"));
+        QCOMPARE(lib.book("Fremdes neu", "BARCODE").toString(), QStringLiteral("9783789142200"));
+    }
+
     void publishingDate_data()
     {
         QTest::addColumn<QString>("line");

@@ -123,13 +123,15 @@ private Q_SLOTS:
         Connection other;
         other.open(p);
         other.execute(QStringLiteral("insert into T (ID, TXT) values (2, 'zwei')"));
-        const ResultSet rs = conn.selectReadOnly(QStringLiteral("select TXT from T where ID >= :ID order by ID"),
-                                                 {{"ID", 1}});
+        const ResultSet rs =
+            conn.selectReadOnly(QStringLiteral("select TXT from T where ID >= :ID order by ID"), {{"ID", 1}});
         QCOMPARE(rs.size(), 2);
         QCOMPARE(rs.value(1, 0).toString(), QStringLiteral("zwei"));
-        QVERIFY_THROWS_EXCEPTION(DbError, conn.selectReadOnly(QStringLiteral("update T set TXT = 'x' where ID = 1 "
-                                                                             "returning TXT")));
-        QCOMPARE(conn.scalar(QStringLiteral("select TXT from T where ID = 1")).toString(), QStringLiteral("eins"));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 conn.selectReadOnly(QStringLiteral("update T set TXT = 'x' where ID = 1 "
+                                                                    "returning TXT")));
+        QCOMPARE(conn.scalar(QStringLiteral("select TXT from T where ID = 1")).toString(),
+                 QStringLiteral("eins"));
     }
 
     void textIsDataNeverSql()
