@@ -36,11 +36,12 @@ public:
         int style = 0;
     };
 
-    explicit Workbook(const QString& path)
+    // The cells of sheet number sheet (from 1) of the file.
+    explicit Workbook(const QString& path, int sheet = 1)
     {
         readStrings(zipPart(path, QStringLiteral("xl/sharedStrings.xml")));
         readStyles(zipPart(path, QStringLiteral("xl/styles.xml")));
-        sheetXml = zipPart(path, QStringLiteral("xl/worksheets/sheet1.xml"));
+        sheetXml = zipPart(path, QStringLiteral("xl/worksheets/sheet%1.xml").arg(sheet));
         workbookXml = zipPart(path, QStringLiteral("xl/workbook.xml"));
         readCells(sheetXml);
     }
@@ -60,6 +61,15 @@ public:
         for (auto it = sheet.globalMatch(QString::fromUtf8(workbookXml)); it.hasNext();)
             names << it.next().captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
         return names;
+    }
+    // The last row (1-based) with a value; 0 for an empty sheet.
+    int lastRow() const
+    {
+        int last = 0;
+        static const QRegularExpression letters(QStringLiteral("^[A-Z]+"));
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+            if (!it.value().value.isEmpty()) last = qMax(last, QString(it.key()).remove(letters).toInt());
+        return last;
     }
     // Cells in the row (1-based), by reference.
     int cellsInRow(int row) const
@@ -83,6 +93,7 @@ private:
     {
         if (numFmts.contains(id)) return numFmts.value(id);
         if (id == 49) return QStringLiteral("@");
+        if (id == 1) return QStringLiteral("0");
         return id == 0 ? QString() : QStringLiteral("builtin %1").arg(id);
     }
 

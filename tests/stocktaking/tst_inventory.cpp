@@ -6,20 +6,20 @@
 #include "platform/Connection.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
+#include "reports/gridexportfiles.h"
 #include "stocktaking/inventory.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QRegularExpression>
-#include <QXmlStreamReader>
 #include <QtTest>
 
 using namespace Inventory;
 using namespace InventoryLibrary;
 
 namespace {
+
+using GridExportFiles::Workbook;
 
 struct Fixture
 {
@@ -82,125 +82,6 @@ struct Fixture
 };
 
 // ---------------------------------------------------------------- reading the files back
-
-QByteArray zipPart(const QString& zip, const QString& part)
-{
-    QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-p"), zip, part});
-    if (!unzip.waitForFinished(30000) || unzip.exitCode() != 0) return {};
-    return unzip.readAllStandardOutput();
-}
-
-struct Cell
-{
-    QString value;
-    bool number = false;
-    int style = 0;
-};
-
-// A workbook as a spreadsheet program opens it: sheet names, cells by A1
-// reference per sheet, their number formats and fonts.
-struct Workbook
-{
-    QStringList sheets;
-    QList<QHash<QString, Cell>> cells;
-    QList<QByteArray> sheetXml;
-    QStringList strings;
-    QHash<int, QString> numFmts;
-    QList<int> xfNumFmt, xfFont;
-    QList<bool> fontBold;
-
-    explicit Workbook(const QString& path)
-    {
-        static const QRegularExpression sheet(QStringLiteral("<sheet name=\"([^\"]*)\""));
-        for (auto it = sheet.globalMatch(QString::fromUtf8(zipPart(path, "xl/workbook.xml"))); it.hasNext();)
-            sheets << it.next().captured(1);
-        readStrings(zipPart(path, "xl/sharedStrings.xml"));
-        readStyles(zipPart(path, "xl/styles.xml"));
-        for (int i = 1; i <= sheets.size(); ++i) {
-            sheetXml << zipPart(path, QStringLiteral("xl/worksheets/sheet%1.xml").arg(i));
-            cells << readCells(sheetXml.last());
-        }
-    }
-    Cell cell(int sheet, const QString& ref) const { return cells.value(sheet).value(ref); }
-    QString text(int sheet, const QString& ref) const { return cell(sheet, ref).value; }
-    bool bold(int sheet, const QString& ref) const
-    {
-        return fontBold.value(xfFont.value(cell(sheet, ref).style));
-    }
-    QString format(int sheet, const QString& ref) const
-    {
-        const int id = xfNumFmt.value(cell(sheet, ref).style);
-        if (numFmts.contains(id)) return numFmts.value(id);
-        return id == 49 ? QStringLiteral("@") : id == 1 ? QStringLiteral("0") : QString();
-    }
-    // Data rows of a sheet (below the header).
-    int dataRows(int sheet) const
-    {
-        int last = 0;
-        for (auto it = cells.value(sheet).cbegin(); it != cells.value(sheet).cend(); ++it)
-            if (!it.value().value.isEmpty())
-                last = qMax(last, QString(it.key()).remove(QRegularExpression("^[A-Z]+")).toInt());
-        return last - 1;
-    }
-
-private:
-    void readStrings(const QByteArray& xml)
-    {
-        QXmlStreamReader r(xml);
-        while (!r.atEnd())
-            if (r.readNext() == QXmlStreamReader::StartElement && r.name() == QLatin1String("t"))
-                strings << r.readElementText();
-    }
-    void readStyles(const QByteArray& xml)
-    {
-        QXmlStreamReader r(xml);
-        bool inXfs = false;
-        while (!r.atEnd()) {
-            const auto token = r.readNext();
-            if (token == QXmlStreamReader::EndElement && r.name() == QLatin1String("cellXfs")) inXfs = false;
-            if (token != QXmlStreamReader::StartElement) continue;
-            const auto a = r.attributes();
-            if (r.name() == QLatin1String("numFmt"))
-                numFmts.insert(a.value("numFmtId").toInt(), a.value("formatCode").toString());
-            else if (r.name() == QLatin1String("font"))
-                fontBold << false;
-            else if (r.name() == QLatin1String("b") && !fontBold.isEmpty())
-                fontBold.last() = true;
-            else if (r.name() == QLatin1String("cellXfs"))
-                inXfs = true;
-            else if (inXfs && r.name() == QLatin1String("xf")) {
-                xfNumFmt << a.value("numFmtId").toInt();
-                xfFont << a.value("fontId").toInt();
-            }
-        }
-    }
-    QHash<QString, Cell> readCells(const QByteArray& xml) const
-    {
-        QHash<QString, Cell> out;
-        QXmlStreamReader r(xml);
-        QString ref, type;
-        Cell c;
-        while (!r.atEnd()) {
-            if (r.readNext() != QXmlStreamReader::StartElement) continue;
-            if (r.name() == QLatin1String("c")) {
-                ref = r.attributes().value("r").toString();
-                type = r.attributes().value("t").toString();
-                c = Cell{QString(), false, r.attributes().value("s").toInt()};
-                out.insert(ref, c);
-            } else if (r.name() == QLatin1String("v")) {
-                const QString v = r.readElementText();
-                c.number = type.isEmpty() || type == QLatin1String("n");
-                c.value = type == QLatin1String("s") ? strings.value(v.toInt()) : v;
-                out.insert(ref, c);
-            } else if (r.name() == QLatin1String("t") && type == QLatin1String("inlineStr")) {
-                c.value = r.readElementText();
-                out.insert(ref, c);
-            }
-        }
-        return out;
-    }
-};
 
 QStringList textLines(const QString& path)
 {
@@ -558,52 +439,55 @@ void TestInventory::exportWorkbook()
     QVERIFY(f.st.exportTo(file, ExportFormat::Workbook, progress) == ExportResult::Written);
 
     QVERIFY(!QFile::exists(file + ".part"));
-    const Workbook wb(file);
-    QCOMPARE(wb.sheets, (QStringList{"Erfasst", "Ausgeliehen", "Fehlend"}));
-    QCOMPARE(wb.dataRows(0), 3);
-    QCOMPARE(wb.dataRows(1), 1);
-    QCOMPARE(wb.dataRows(2), 7);
+    QList<Workbook> wb;
+    for (int sheet = 1; sheet <= 3; ++sheet)
+        wb << Workbook(file, sheet);
+    QCOMPARE(wb.first().sheetNames(), (QStringList{"Erfasst", "Ausgeliehen", "Fehlend"}));
+    // data rows below the header
+    QCOMPARE(wb.at(0).lastRow() - 1, 3);
+    QCOMPARE(wb.at(1).lastRow() - 1, 1);
+    QCOMPARE(wb.at(2).lastRow() - 1, 7);
     QVERIFY(told.contains(qMakePair(0, 3)) && told.contains(qMakePair(1, 1)) &&
             told.contains(qMakePair(2, 7)));
     for (int s = 0; s < 3; ++s) {
         int col = 0;
         for (const QString& title : sheetHeader()) {
             const QString ref = QString(QChar('A' + col++)) + "1";
-            QCOMPARE(wb.text(s, ref), title);
-            QVERIFY2(wb.bold(s, ref), qPrintable(ref));
+            QCOMPARE(wb.at(s).text(ref), title);
+            QVERIFY2(wb.at(s).isBold(ref), qPrintable(ref));
         }
         // The whole header row is bold, also beyond the titles.
-        QVERIFY(wb.sheetXml.at(s).contains("<row r=\"1\"") &&
-                wb.sheetXml.at(s).contains("customFormat=\"1\""));
+        QVERIFY(wb.at(s).sheetXml.contains("<row r=\"1\"") &&
+                wb.at(s).sheetXml.contains("customFormat=\"1\""));
     }
     // Found, in inventory number order: 1, 9 (lent, return refused), 11.
-    QCOMPARE(wb.text(0, "A2"), "00001");
-    QVERIFY(!wb.cell(0, "A2").number);
-    QCOMPARE(wb.format(0, "A2"), "@");
-    QVERIFY(wb.cell(0, "B2").number);
-    QCOMPARE(wb.text(0, "B2"), "2000001000017");
-    QCOMPARE(wb.format(0, "B2"), "0");
-    QCOMPARE(wb.text(0, "E2"), "X");
-    QCOMPARE(wb.text(0, "F2"), "Preußler,Otfried");
-    QCOMPARE(wb.text(0, "G2"), "Die kleine Hexe");
-    QCOMPARE(wb.text(0, "A3"), "00009");
-    QCOMPARE(wb.text(0, "C3"), QString::number(QDate(1899, 12, 30).daysTo(QDate(2024, 5, 7))));
-    QCOMPARE(wb.format(0, "C3"), "dd.mm.yyyy");
-    QCOMPARE(wb.text(0, "D3"), "Müller,Anna");
-    QCOMPARE(wb.text(0, "G3"), "Das SamsEine Woche voller Samstage");
-    QCOMPARE(wb.text(0, "A4"), "00011");
-    QVERIFY(wb.text(0, "B4").isEmpty());
+    QCOMPARE(wb.at(0).text("A2"), "00001");
+    QVERIFY(!wb.at(0).isNumber("A2"));
+    QCOMPARE(wb.at(0).format("A2"), "@");
+    QVERIFY(wb.at(0).isNumber("B2"));
+    QCOMPARE(wb.at(0).text("B2"), "2000001000017");
+    QCOMPARE(wb.at(0).format("B2"), "0");
+    QCOMPARE(wb.at(0).text("E2"), "X");
+    QCOMPARE(wb.at(0).text("F2"), "Preußler,Otfried");
+    QCOMPARE(wb.at(0).text("G2"), "Die kleine Hexe");
+    QCOMPARE(wb.at(0).text("A3"), "00009");
+    QCOMPARE(wb.at(0).text("C3"), QString::number(QDate(1899, 12, 30).daysTo(QDate(2024, 5, 7))));
+    QCOMPARE(wb.at(0).format("C3"), "dd.mm.yyyy");
+    QCOMPARE(wb.at(0).text("D3"), "Müller,Anna");
+    QCOMPARE(wb.at(0).text("G3"), "Das SamsEine Woche voller Samstage");
+    QCOMPARE(wb.at(0).text("A4"), "00011");
+    QVERIFY(wb.at(0).text("B4").isEmpty());
     // Lent and not found: 3.
-    QCOMPARE(wb.text(1, "A2"), "00003");
-    QCOMPARE(wb.text(1, "D2"), "Özdemir,Can");
-    QVERIFY(wb.text(1, "E2").isEmpty());
+    QCOMPARE(wb.at(1).text("A2"), "00003");
+    QCOMPARE(wb.at(1).text("D2"), "Özdemir,Can");
+    QVERIFY(wb.at(1).text("E2").isEmpty());
     // Missing: 2 (zero date: empty), 4, 5, 6 (its inventory number stays text), 7, 8, 10.
-    QCOMPARE(wb.text(2, "A2"), "00002");
-    QVERIFY(wb.text(2, "C2").isEmpty());
-    QCOMPARE(wb.text(2, "D2"), ",");
-    QCOMPARE(wb.text(2, "A8"), "2000001000055");
-    QVERIFY(!wb.cell(2, "A8").number);
-    QCOMPARE(wb.text(2, "G8"), "Der Räuber Hotzenplotz");
+    QCOMPARE(wb.at(2).text("A2"), "00002");
+    QVERIFY(wb.at(2).text("C2").isEmpty());
+    QCOMPARE(wb.at(2).text("D2"), ",");
+    QCOMPARE(wb.at(2).text("A8"), "2000001000055");
+    QVERIFY(!wb.at(2).isNumber("A8"));
+    QCOMPARE(wb.at(2).text("G8"), "Der Räuber Hotzenplotz");
 }
 
 void TestInventory::exportText()
