@@ -1,4 +1,5 @@
 #include "data/dmTamlo.h"
+#include "data/liveupdates.h"
 
 #include "data/datasets.h"
 #include "data/openerrors.h"
@@ -45,6 +46,12 @@ Tdmtamlo_sql::Tdmtamlo_sql(QObject* parent) : QObject(parent)
     });
     createDatasets();
     installRecordRules();
+    // Other workstations' changes of media, readers and loans: the shared
+    // lists follow them, windows listen to its signals (LiveUpdates::of).
+    auto* live = new LiveUpdates(*ZConnection1, this);
+    live->follow(LiveUpdates::Books, qryBooks);
+    live->follow(LiveUpdates::Readers, qryReaders);
+    live->follow(LiveUpdates::Protocol, qryProtocol);
 }
 
 Tdmtamlo_sql::~Tdmtamlo_sql()

@@ -1,4 +1,5 @@
 #include "platform/Connection.h"
+#include "platform/ConnectionAttachment.h"
 #include "platform/FbStatus.h"
 #include "platform/Paths.h"
 
@@ -974,6 +975,12 @@ void Connection::setLockTimeout(int seconds)
 bool Connection::isOpen() const
 {
     return d && d->att;
+}
+
+IAttachment* connectionAttachment(const Connection& conn)
+{
+    const Connection::Impl* d = conn.impl();
+    return d ? d->att : nullptr;
 }
 
 int Connection::execute(const QString& sql, const SqlParams& params)

@@ -11,6 +11,10 @@ packages=(
   pxlib-dev
   fonts-dejavu-core
 )
+if [[ "${1:-}" == "test" || "${1:-}" == "package" ]]; then
+  # the Debian package and its checks
+  packages+=(dpkg-dev file desktop-file-utils appstream)
+fi
 if [[ "${1:-}" == "test" ]]; then
   # the desk test on a real X server: Xvfb, a window manager, key events;
   # unzip opens the exported workbooks again

@@ -217,42 +217,80 @@ void AppConnection::serveBluetooth(QIODevice* socket)
 void AppConnection::enqueue(AppProtocol* session, const AppProtocol::Request& request, const QString& address)
 {
     m_queue.append({session, request, address});
-    pump();
+    // Answered in the next turn of the event loop, together with what the
+    // other phones sent meanwhile.
+    if (m_pumpPosted) return;
+    m_pumpPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pumpPosted = false;
+            pump();
+        },
+        Qt::QueuedConnection);
 }
 
 // A book handler may run an event loop (the booking of a lent medium shows
 // the lending window), in which further requests arrive: they wait here
-// until the one before them is answered.
+// until the round before them is answered.
 void AppConnection::pump()
 {
     if (m_pumping) return;
     m_pumping = true;
     while (!m_queue.isEmpty()) {
-        const Pending next = m_queue.takeFirst();
-        if (next.session && !answer(next)) return;
+        const QList<Pending> round = std::exchange(m_queue, {});
+        if (!answerRound(round)) return;
     }
     m_pumping = false;
 }
 
-bool AppConnection::answer(const Pending& pending)
+bool AppConnection::answerRound(const QList<Pending>& round)
 {
     QPointer<AppConnection> self(this);
-    const bool tcp = pending.session->transport() == AppProtocol::Transport::Tcp;
-    QString text;
-    if (pending.request.kind == AppProtocol::Kind::IsAlive) {
-        text = AppProtocol::aliveAnswer();
-        if (m_verbose && tcp) log(kClient, QStringLiteral("isAlive von Client ") + pending.address);
-    } else {
-        text = getBookData(pending.request.barcode);
-        if (!self) return false;
-        if (!pending.session) return true;
-        if (m_verbose && tcp)
-            log(kServer, QStringLiteral("msgToClient ") + pending.address + QLatin1Char(':') + text);
-        else if (m_verbose)
-            log(kBtClient, QStringLiteral("msgToClient :") + text);
+    QList<Answer> answers;
+    if (m_roundBegin) m_roundBegin();
+    for (const Pending& pending : round) {
+        if (!pending.session) continue;
+        Answer a{pending.session, {}, {}, pending.address, false};
+        if (pending.request.kind == AppProtocol::Kind::IsAlive) {
+            a.text = AppProtocol::aliveAnswer();
+            if (m_verbose && pending.session->transport() == AppProtocol::Transport::Tcp)
+                log(kClient, QStringLiteral("isAlive von Client ") + pending.address);
+        } else {
+            a.book = true;
+            a.barcode = pending.request.barcode;
+            a.text = getBookData(a.barcode);
+            if (!self) return false;
+        }
+        answers.append(a);
     }
-    pending.session->send(text);
+    QSet<QString> failed;
+    if (m_roundEnd) {
+        try {
+            failed = m_roundEnd();
+        } catch (const std::exception& e) {
+            // nothing of the round is known to be kept: every phone scans again
+            for (const Answer& a : std::as_const(answers))
+                if (a.book) failed.insert(a.barcode);
+            log(kApp, QString::fromUtf8(e.what()));
+        }
+        if (!self) return false;
+    }
+    for (const Answer& a : std::as_const(answers))
+        send(a, failed);
     return true;
+}
+
+void AppConnection::send(const Answer& a, const QSet<QString>& failed)
+{
+    if (!a.session) return;
+    const bool book = a.book;
+    const QString text = book && failed.contains(a.barcode) ? AppProtocol::bookAnswer(AppBook{}) : a.text;
+    if (book && m_verbose && a.session->transport() == AppProtocol::Transport::Tcp)
+        log(kServer, QStringLiteral("msgToClient ") + a.address + QLatin1Char(':') + text);
+    else if (book && m_verbose)
+        log(kBtClient, QStringLiteral("msgToClient :") + text);
+    a.session->send(text);
 }
 
 QString AppConnection::getBookData(const QString& barcode)

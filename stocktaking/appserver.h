@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -45,6 +46,16 @@ public:
     ~AppConnection() override;
 
     void setBookHandler(BookHandler handler) { m_bookHandler = std::move(handler); }
+    // A round of requests (all that arrived together) is answered after one
+    // commit: begin before its first book handler, end after its last; end
+    // returns the barcodes whose recording did not go through, and those
+    // phones are told "nothing found" so that they scan again.
+    using RoundEnd = std::function<QSet<QString>()>;
+    void setRoundHooks(std::function<void()> begin, RoundEnd end)
+    {
+        m_roundBegin = std::move(begin);
+        m_roundEnd = std::move(end);
+    }
     // "alle Meldungen anzeigen": also the lines of every request.
     void setVerbose(bool on) { m_verbose = on; }
     bool verbose() const { return m_verbose; }
@@ -103,14 +114,26 @@ private:
     void startBluetooth();
     void onNewConnection();
     void addClient(QTcpSocket* socket);
+    struct Answer
+    {
+        QPointer<AppProtocol> session;
+        QString text;
+        QString barcode;
+        QString address;
+        bool book = false; // not isAlive
+    };
     void enqueue(AppProtocol* session, const AppProtocol::Request& request, const QString& address);
     void pump();
     // False when this object was deleted meanwhile.
-    bool answer(const Pending& pending);
+    bool answerRound(const QList<Pending>& round);
+    void send(const Answer& answer, const QSet<QString>& failed);
     QString getBookData(const QString& barcode);
 
     Connection& m_conn;
     BookHandler m_bookHandler;
+    std::function<void()> m_roundBegin;
+    RoundEnd m_roundEnd;
+    bool m_pumpPosted = false;
     AddressSource m_addresses;
     bool m_verbose = false;
     QTcpServer* m_server = nullptr;

@@ -19,6 +19,12 @@ void TfrmInventory::createApp()
     connect(m_app, &AppConnection::logLine, Memo1, &QPlainTextEdit::appendPlainText);
     connect(cbAllMessages, &QCheckBox::toggled, m_app, &AppConnection::setVerbose);
     m_app->setBookHandler([this](const QString& barcode) { return appBook(barcode); });
+    m_app->setRoundHooks([this] { m_stock.beginBatch(); },
+                         [this] {
+                             const QSet<QString> failed = m_stock.commitBatch();
+                             if (!failed.isEmpty()) ShowCounts();
+                             return failed;
+                         });
 }
 
 void TfrmInventory::btnAppClick()

@@ -1,6 +1,7 @@
 #include "stocktaking/inventory.h"
 
 #include "platform/Connection.h"
+#include "platform/DbError.h"
 #include "platform/Dialogs.h"
 #include "platform/Sound.h"
 #include "platform/Text.h"
@@ -11,6 +12,7 @@
 #include <xlsxwriter.h>
 
 #include <memory>
+#include <utility>
 
 namespace Inventory {
 
@@ -120,6 +122,65 @@ QString titleText(const Medium& medium)
 
 Stocktaking::Stocktaking(Connection& conn) : m_conn(conn) {}
 
+Stocktaking::~Stocktaking()
+{
+    try {
+        commitBatch();
+    } catch (...) {
+        // the connection is gone: nothing left to keep
+    }
+}
+
+void Stocktaking::beginBatch()
+{
+    m_batching = true;
+}
+
+// Commits what the batch holds and goes on batching.
+void Stocktaking::flushBatch()
+{
+    if (!m_batch) return;
+    std::unique_ptr<Transaction> batch = std::move(m_batch);
+    const QList<PendingRecord> pending = std::exchange(m_pending, {});
+    m_batchIds.clear();
+    try {
+        batch->commit();
+        return;
+    } catch (const DbError&) {
+        if (batch->isActive()) batch->rollback();
+    }
+    for (const PendingRecord& p : pending) {
+        try {
+            m_conn.execute(p.sql, p.params);
+        } catch (const DbError&) {
+            m_failed.insert(p.code);
+            m_counts.found -= p.foundDelta;
+            m_counts.lent -= p.lentDelta;
+        }
+    }
+}
+
+QSet<QString> Stocktaking::commitBatch()
+{
+    flushBatch();
+    m_batching = false;
+    return std::exchange(m_failed, {});
+}
+
+void Stocktaking::write(const QString& code, const QString& sql, const QVariantMap& params, int foundDelta,
+                        int lentDelta)
+{
+    if (!m_batching) {
+        m_conn.execute(sql, params);
+    } else {
+        if (!m_batch) m_batch = std::make_unique<Transaction>(m_conn.beginTransaction());
+        m_batch->execute(sql, params);
+        m_pending.append({code, sql, params, foundDelta, lentDelta});
+    }
+    m_counts.found += foundDelta;
+    m_counts.lent += lentDelta;
+}
+
 void Stocktaking::readCounts()
 {
     Counts c;
@@ -140,8 +201,11 @@ QList<Medium> Stocktaking::lookup(const QString& code)
     // read-only: a scan's reads end without a disk write (many phones at once)
     const ResultSet rs = m_conn.selectReadOnly(kLookupSql, {{QStringLiteral("CODE"), code}});
     QList<Medium> media;
-    for (int row = 0; row < rs.size(); ++row)
+    for (int row = 0; row < rs.size(); ++row) {
         media << mediumOf(rs, row);
+        // recorded in the batch, not yet committed
+        if (m_batchIds.contains(media.last().id)) media.last().found = true;
+    }
     return media;
 }
 
@@ -161,20 +225,27 @@ void Stocktaking::record(const Medium& medium, bool returned, bool takeBack)
         QStringLiteral("Update Books\nset inventorydate=current_timestamp, Invreturn = :INVRETURN\n");
     if (takeBack) sql += QStringLiteral(", delisted=null\n");
     sql += QStringLiteral("WHERE ID = :ID");
-    m_conn.execute(sql, {{QStringLiteral("INVRETURN"), returned ? 1 : 0}, {QStringLiteral("ID"), medium.id}});
     // Found again: the date moves on, the counts stay.
-    if (medium.found) return;
-    ++m_counts.found;
-    if (medium.lent()) --m_counts.lent;
+    const int found = medium.found ? 0 : 1;
+    const int lent = !medium.found && medium.lent() ? -1 : 0;
+    write(m_code, sql, {{QStringLiteral("INVRETURN"), returned ? 1 : 0}, {QStringLiteral("ID"), medium.id}},
+          found, lent);
+    if (m_batching) m_batchIds.insert(medium.id);
 }
 
 Recording Stocktaking::recordCode(const QString& code, Source source, const Hooks& hooks)
 {
-    Recording r;
     const QString text = code.trimmed();
-    if (text.isEmpty()) return r;
+    if (text.isEmpty()) return {};
+    return recordHits(code, lookup(text), source, hooks);
+}
+
+Recording Stocktaking::recordHits(const QString& code, const QList<Medium>& hits, Source source,
+                                  const Hooks& hooks)
+{
+    Recording r;
+    m_code = code;
     const bool fromApp = source == Source::App;
-    const QList<Medium> hits = lookup(text);
     if (hits.isEmpty()) {
         r.outcome = Outcome::NotFound;
         Sound::warning();
@@ -206,6 +277,7 @@ Recording Stocktaking::recordCode(const QString& code, Source source, const Hook
         Sound::warning();
         r.status = borrowerText(r.medium.readerId);
         if (!fromApp) Dialogs::instance().showMessage(lentMessage(r.medium.title, r.status));
+        flushBatch();
         r.returned = hooks.returnBook && hooks.returnBook(r.medium.id);
         // A return that did not go through leaves the borrower in the label.
         if (r.returned) r.status = kRecorded;
@@ -231,14 +303,18 @@ InventoryAppScan Stocktaking::appScan(const QString& barcode, const Hooks& hooks
     a.found = m_counts.found;
     a.lent = m_counts.lent;
     a.rest = m_counts.rest();
-    const ResultSet rs =
-        m_conn.selectReadOnly(QStringLiteral("select title from books where barcode = :BARCODE"),
-                              {{QStringLiteral("BARCODE"), barcode}});
-    const QString title = rs.isEmpty() ? QString() : str(rs, 0, "TITLE");
-    if (title.isEmpty()) return a;
-    a.count = rs.size();
-    a.title = title;
-    const Recording r = recordCode(barcode, Source::App, hooks);
+    const QString text = barcode.trimmed();
+    if (text.isEmpty()) return a;
+    // One read serves both: the app is told about the media with this
+    // barcode, the recording looks at barcodes and inventory numbers.
+    const QList<Medium> hits = lookup(text);
+    QList<Medium> byBarcode;
+    for (const Medium& m : hits)
+        if (m.barcode == text) byBarcode << m;
+    if (byBarcode.isEmpty() || byBarcode.first().title.isEmpty()) return a;
+    a.count = int(byBarcode.size());
+    a.title = byBarcode.first().title;
+    const Recording r = recordHits(barcode, hits, Source::App, hooks);
     if (recording) *recording = r;
     return a;
 }

@@ -2,13 +2,16 @@
 
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 class Connection;
+class Transaction;
 
 // What the phone app is told about one scanned barcode: the media with that
 // barcode (0 when none or when the first has no title), the four counts as
@@ -172,6 +175,10 @@ class Stocktaking
 {
 public:
     explicit Stocktaking(Connection& conn);
+    // An open batch is committed.
+    ~Stocktaking();
+    Stocktaking(const Stocktaking&) = delete;
+    Stocktaking& operator=(const Stocktaking&) = delete;
 
     Connection& connection() const { return m_conn; }
     // The counts as this workstation knows them: read by readCounts, moved by
@@ -193,6 +200,18 @@ public:
     // The app's scan: counts before, title; recorded when it has a title.
     InventoryAppScan appScan(const QString& barcode, const Hooks& hooks, Recording* recording = nullptr);
 
+    // Group commit for the phones: from beginBatch to commitBatch the
+    // recordings go into one write transaction, so a round of scans from many
+    // phones waits for one commit instead of one each. A return of a lent
+    // medium commits what came before it (the return books in a transaction
+    // of its own on the same rows).
+    void beginBatch();
+    // Commits the batch. When the commit fails, each recording is tried on
+    // its own; returns the codes whose recording did not go through (their
+    // counts are taken back).
+    QSet<QString> commitBatch();
+    bool batching() const { return m_batching; }
+
     // "neue Inventur beginnen" after its question; true when cleared.
     bool startNew();
     // "Eintrag löschen" of the row (barcode, title, id) after its question:
@@ -204,8 +223,29 @@ public:
     ExportResult exportTo(const QString& fileName, ExportFormat format, const ExportProgress& progress = {});
 
 private:
+    // One recording of the open batch, kept to be tried alone.
+    struct PendingRecord
+    {
+        QString code;
+        QString sql;
+        QVariantMap params;
+        int foundDelta = 0;
+        int lentDelta = 0;
+    };
+    // The recording step for the media a code found.
+    Recording recordHits(const QString& code, const QList<Medium>& hits, Source source, const Hooks& hooks);
+    void write(const QString& code, const QString& sql, const QVariantMap& params, int foundDelta,
+               int lentDelta);
+    void flushBatch();
+
     Connection& m_conn;
     Counts m_counts;
+    bool m_batching = false;
+    std::unique_ptr<Transaction> m_batch;
+    QList<PendingRecord> m_pending;
+    QSet<int> m_batchIds;   // media recorded in the uncommitted batch
+    QSet<QString> m_failed; // codes of the batch that were not recorded
+    QString m_code;         // the code of the recording step in work
 };
 
 } // namespace Inventory

@@ -455,7 +455,7 @@ private Q_SLOTS:
             runAllUpdates(c);
             QCOMPARE(c.scalar(QStringLiteral("select cast(database_version as varchar(12)) from settings"))
                          .toString(),
-                     QStringLiteral("1.003"));
+                     QStringLiteral("1.004"));
             QCOMPARE(lib.count(QStringLiteral("select invappport from settings")), 20010);
             QCOMPARE(lib.count(
                          QStringLiteral("select count(*) from rdb$relation_fields where "
@@ -516,7 +516,7 @@ private Q_SLOTS:
         runAllUpdates(tamlo);
         QCOMPARE(tamlo.scalar(QStringLiteral("select cast(database_version as varchar(12)) from settings"))
                      .toString(),
-                 QStringLiteral("1.003"));
+                 QStringLiteral("1.004"));
     }
 
     // The same contracts on a server, as the administrator and as the

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void titlesOverTcp();
     void handlerFailureAnswersNothingFound();
     void twoClientsInOrder();
+    void roundsAnswerAfterTheirEnd();
     void handlerWithEventLoopIsNotReentered();
     void clientLimit();
     void disconnectMidLine();
@@ -440,6 +441,51 @@ void TestAppConnection::twoClientsInOrder()
     QCOMPARE(f.barcodes.filter("B"), (QStringList{"B000000000001", "B000000000002"}));
 }
 
+void TestAppConnection::roundsAnswerAfterTheirEnd()
+{
+    Fixture f;
+    QStringList events;
+    f.answer = [&](const QString& b) {
+        events << b;
+        return AppBook{1, "1", "2", "3", "4", b};
+    };
+    // The second phone's scan could not be kept: it is told "nothing found".
+    f.app->setRoundHooks([&] { events << "begin"; },
+                         [&] {
+                             events << "end";
+                             return QSet<QString>{"B000000000001"};
+                         });
+    QVERIFY(f.start());
+    auto a = f.phone();
+    auto b = f.phone();
+    QVERIFY(a && b);
+    a->send("book/A000000000001\r\nisAlive\r\nbook/A000000000002\r\n");
+    b->send("book/B000000000001\r\n");
+    const auto count = [](const QString& line) {
+        return QJsonDocument::fromJson(line.toLatin1()).object().value("count").toInt(-1);
+    };
+    QCOMPARE(count(a->readLine()), 1);
+    QCOMPARE(a->readLine(), kAlive);
+    QCOMPARE(count(a->readLine()), 1);
+    QCOMPARE(count(b->readLine()), 0);
+    // Every scan ran inside a round, and a round ends before it is answered.
+    QCOMPARE(events.first(), "begin");
+    QCOMPARE(events.last(), "end");
+    QCOMPARE(events.count("begin"), events.count("end"));
+    QCOMPARE(events.filter("000").size(), 3);
+    int open = 0;
+    for (const QString& e : events) {
+        open += e == "begin" ? 1 : e == "end" ? -1 : 0;
+        QVERIFY(open == 0 || open == 1);
+        if (e.contains("000")) QCOMPARE(open, 1);
+    }
+    // A failing end: nothing of its round is reported as kept.
+    f.app->setRoundHooks({}, []() -> QSet<QString> { throw std::runtime_error("commit failed"); });
+    QCOMPARE(count(a->request("book/A000000000003")), 0);
+    QCOMPARE(a->request("isAlive"), kAlive);
+    QVERIFY(f.logged("[APP] - : commit failed"));
+}
+
 void TestAppConnection::handlerWithEventLoopIsNotReentered()
 {
     // The booking of a lent medium shows the lending window: an event loop
@@ -471,7 +517,11 @@ void TestAppConnection::handlerWithEventLoopIsNotReentered()
     QVERIFY(a->readLine().contains("A000000000002"));
     QVERIFY(b->readLine().contains("B000000000001"));
     QCOMPARE(deepest, 1);
-    QCOMPARE(f.barcodes, (QStringList{"A000000000001", "B000000000001", "A000000000002"}));
+    // the first is answered before the others are looked at; each client's
+    // requests in the order it sent them
+    QCOMPARE(f.barcodes.value(0), "A000000000001");
+    QCOMPARE(f.barcodes.filter("A"), (QStringList{"A000000000001", "A000000000002"}));
+    QCOMPARE(f.barcodes.filter("B"), QStringList{"B000000000001"});
 }
 
 void TestAppConnection::clientLimit()

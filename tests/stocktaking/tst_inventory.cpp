@@ -114,6 +114,7 @@ private Q_SLOTS:
     void removeEntry();
     void appScan_data();
     void appScan();
+    void batchOfAppScans();
     void exportWorkbook();
     void exportText();
     void exportCancelledOrFailedLeavesNothing_data();
@@ -419,6 +420,36 @@ void TestInventory::appScan()
     QVERIFY(f.dialogs().messages().isEmpty());
     QVERIFY(f.offered.isEmpty());
     QCOMPARE(f.st.counts().found, before.found + int(found.size()));
+    f.checkCountsMatchDatabase();
+}
+
+void TestInventory::batchOfAppScans()
+{
+    Fixture f;
+    const Counts before = f.st.counts();
+    f.st.beginBatch();
+    QCOMPARE(f.st.appScan("2000001000017", f.hooks()).count, 1);
+    // scanned twice in one round: counted once
+    QCOMPARE(f.st.appScan("2000001000017", f.hooks()).found, before.found + 1);
+    QCOMPARE(f.st.counts().found, before.found + 1);
+    // not committed yet
+    QVERIFY(f.foundIds().isEmpty());
+    // The return of a lent medium books in a transaction of its own, also on
+    // rows the round has written: it must not wait for the round.
+    Hooks h = f.hooks();
+    const auto booking = h.returnBook;
+    h.returnBook = [&](int id) {
+        f.db.conn().execute("update books set UPDATEDATE = current_date where ID = 1");
+        return booking(id);
+    };
+    QCOMPARE(f.st.appScan("2000001000031", h).count, 1);
+    QCOMPARE(f.returnedIds, QList<int>{3});
+    QCOMPARE(f.foundIds(), QList<int>{1});
+    QVERIFY(f.st.commitBatch().isEmpty());
+    QVERIFY(!f.st.batching());
+    QCOMPARE(f.foundIds(), (QList<int>{1, 3}));
+    QCOMPARE(f.column(3, "INVRETURN").toInt(), 1);
+    QVERIFY(f.column(3, "READERID").isNull());
     f.checkCountsMatchDatabase();
 }
 
