@@ -339,6 +339,12 @@ void TfrmSettings::runSaveStep(SettingsLogic::SaveStep step, bool& stop)
                 s.setShowNearMaxCount(cbShowNearMaxCount->currentIndex());
             break;
         case SaveStep::PostRow:
+            // The proxy password has its home in the machine settings; a
+            // copy left in the row by an earlier version is removed.
+            if (!m_dm.qrySettings->isNull(QStringLiteral("PROXYPASSWORD"))) {
+                if (!m_dm.qrySettings->isEditing()) m_dm.qrySettings->edit();
+                m_dm.qrySettings->setValue(QStringLiteral("PROXYPASSWORD"), QVariant());
+            }
             if (m_dm.qrySettings->isEditing() && !m_dm.qrySettings->post()) stop = true;
             if (!stop && !TSettings::storeProxyPassword(edProxyPassword->text()))
                 Dialogs::instance().warning(QStringLiteral(

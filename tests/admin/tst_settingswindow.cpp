@@ -59,6 +59,7 @@ struct Window
         QLineEdit* ed = c<QLineEdit>(name);
         ed->selectAll();
         QTest::keyClicks(ed, text);
+        Q_EMIT ed->editingFinished(); // the librarian leaves the field
     }
     void save() { QTest::mouseClick(c<QPushButton>("btnSave"), Qt::LeftButton); }
     QVariant sql(const QString& s) { return m.scalar(s); }
@@ -136,9 +137,9 @@ private Q_SLOTS:
     {
         Window t(
             [](Connection& c) { c.execute("update settings set INVAPPPORT = null, RES_MAILHANDLING = 0"); });
-        t.type("edCity", "Verworfen");
         t.w->pages()->setCurrentWidget(t.w->findChild<QWidget*>("tsReservations"));
         t.c<QComboBox>("cbResMailHandling")->setCurrentIndex(2);
+        t.type("edCity", "Verworfen");
         QTest::mouseClick(t.c<QPushButton>("btnCancel"), Qt::LeftButton);
         QCOMPARE(t.sql("select INVAPPPORT from settings").toInt(), 20010);
         QCOMPARE(t.sql("select RES_MAILHANDLING from settings").toInt(), 2);
@@ -230,10 +231,10 @@ private Q_SLOTS:
         Window t;
         t.w->pages()->setCurrentWidget(t.w->findChild<QWidget*>("tsMedia"));
         QCheckBox* automatic = t.c<QCheckBox>("cbInvAuto");
-        if (!automatic->isChecked()) QTest::mouseClick(automatic, Qt::LeftButton);
+        if (!automatic->isChecked()) automatic->click();
         QVERIFY(t.c<QLineEdit>("edInvPrefix")->isEnabled());
         QVERIFY(!t.c<QLabel>("lblInvExample")->text().isEmpty());
-        QTest::mouseClick(automatic, Qt::LeftButton);
+        automatic->click();
         QVERIFY(t.c<QLabel>("lblInvExample")->text().isEmpty());
         for (const char* name : {"edInvPrefix", "seInvLength", "cbInvAddYear", "cbInvResetYear"})
             QVERIFY2(!t.c<QWidget>(name)->isEnabled(), name);
