@@ -85,6 +85,7 @@ int main(int argc, char* argv[])
     std::unique_ptr<TfSetDBParams> params;
     if (!dm.fTermination) {
         // 5.1 the long-lived windows that exist so far
+        DeskWindows::installSettingsWindow(dm);
         mainWindow = std::make_unique<TfrmMain>(dm);
         desk = std::make_unique<DeskWindows>(dm);
         desk->connectTo(*mainWindow);

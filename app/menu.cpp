@@ -27,7 +27,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-std::function<void()> TfrmMain::openSchoolSettings;
+std::function<void(TfrmMain&)> TfrmMain::openSchoolSettings;
 
 namespace {
 
@@ -274,8 +274,8 @@ QAction* TfrmMain::action(const QString& name) const
 
 void TfrmMain::FormCreate()
 {
-    Startup::runCreationChecks(m_dm, [] {
-        if (openSchoolSettings) openSchoolSettings();
+    Startup::runCreationChecks(m_dm, [this] {
+        if (openSchoolSettings) openSchoolSettings(*this);
     });
     setWindowTitle(Startup::mainTitle());
     QApplication::setApplicationDisplayName(Startup::mainTitle());

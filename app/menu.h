@@ -82,8 +82,9 @@ public:
     std::function<void()> dailyBackup;
     // Shows the media window modally with a text in its search field.
     std::function<void(const QString& searchText)> showMediaWithSearch;
-    // Opens the settings window's school section (installed by the settings window).
-    static std::function<void()> openSchoolSettings;
+    // Opens the settings window's school section for this window (installed
+    // before the window is created: the question comes while it is created).
+    static std::function<void(TfrmMain&)> openSchoolSettings;
 
 protected:
     bool event(QEvent* event) override;

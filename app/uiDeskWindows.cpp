@@ -2,9 +2,11 @@
 
 #include "admin/frmAbout.h"
 #include "admin/frmCheckUpdates.h"
+#include "admin/frmSettings.h"
 #include "admin/frmSqlEditor.h"
 #include "admin/frmTipps.h"
 #include "admin/updates.h"
+#include "app/commands.h"
 #include "app/menu.h"
 #include "catalogue/frmAuthors.h"
 #include "catalogue/frmMedia.h"
@@ -107,6 +109,7 @@ void DeskWindows::connectTo(TfrmMain& main)
     });
     main.setCommand(QStringLiteral("&Orvik Buchdaten-Community"),
                     [this, &main] { TBookAPI::execute(m_dm, &main); });
+    main.setCommand(QStringLiteral("&Einstellungen"), [this, &main] { showSettings(m_dm, main, false); });
     main.setCommand(QStringLiteral("über &Tamlo"), [this] { Dialogs::instance().execModal(m_about.get()); });
     // The tips and the update windows live only while they are shown.
     main.setTipsWindow([this, &main] {
@@ -119,6 +122,43 @@ void DeskWindows::connectTo(TfrmMain& main)
             Dialogs::instance().execModal(&frmCheckUpdates);
         });
     });
+}
+
+namespace {
+
+SettingsShell shellOf(TfrmMain& main)
+{
+    SettingsShell s;
+    s.skinNames = [&main] { return main.skinManager().names(); };
+    s.skinIndex = [&main] { return main.skinIndex(); };
+    s.selectSkin = [&main](int index) { main.selectSkin(index); };
+    s.skinFolder = [&main] { return main.skinManager().folder(); };
+    s.setSkinFolder = [&main](const QString& folder) { main.setSkinFolder(folder); };
+    s.scaleMode = [&main] { return main.scaleMode(); };
+    s.setScaleMode = [&main](int mode) { main.setScaleMode(mode); };
+    s.readShowSelectSkin = [] { return Commands::readShowSelectSkin(); };
+    s.writeUserChoices = [](bool show, int scaleMode) {
+        Commands::writeShowSelectSkin(show);
+        Commands::writeScaleMode(scaleMode);
+    };
+    s.showSelectSkin = [&main] { main.showSelectSkin(); };
+    return s;
+}
+
+} // namespace
+
+void DeskWindows::installSettingsWindow(Tdmtamlo_sql& dm)
+{
+    TfrmMain::openSchoolSettings = [&dm](TfrmMain& main) { showSettings(dm, main, true); };
+}
+
+void DeskWindows::showSettings(Tdmtamlo_sql& dm, TfrmMain& main, bool schoolData)
+{
+    // A new window each time, freed after closing.
+    TfrmSettings::shell = shellOf(main);
+    TfrmSettings frmSettings(dm, &main);
+    if (schoolData) frmSettings.showSchoolData();
+    Dialogs::instance().execModal(&frmSettings);
 }
 
 int DeskWindows::selectMedium(const QList<int>& bookIds)

@@ -40,6 +40,11 @@ public:
     // list of the school-year change, "SQL-&Editor", "über &Tamlo", the tips
     // window and the update check with the main window.
     void connectTo(TfrmMain& main);
+    // The settings window from "&Einstellungen" and from the start-up question
+    // about outdated school data (asked while the main window is created, so
+    // installed before it exists).
+    static void installSettingsWindow(Tdmtamlo_sql& dm);
+    static void showSettings(Tdmtamlo_sql& dm, TfrmMain& main, bool schoolData);
 
     TfrmMedia* media() const { return m_media.get(); }
     TfrmAuthors* authors() const { return m_authors.get(); }

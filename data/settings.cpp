@@ -1,6 +1,7 @@
 #include "data/settings.h"
 
 #include "platform/Dataset.h"
+#include "platform/RegistryStore.h"
 
 #include <stdexcept>
 
@@ -454,7 +455,26 @@ QString TSettings::proxyUser() const
 }
 QString TSettings::proxyPassword() const
 {
-    return textValue(QStringLiteral("PROXYPASSWORD"));
+    return storedProxyPassword();
+}
+
+// A secret: kept in the machine settings (readable only by the library's
+// group), never in the database, where every reader of the settings row
+// could see it.
+QString TSettings::storedProxyPassword()
+{
+    return RegistryStore(RegistryStore::Scope::Machine)
+        .readString(proxyPasswordKey(), QStringLiteral("ProxyPassword"));
+}
+
+bool TSettings::storeProxyPassword(const QString& password)
+{
+    RegistryStore machine(RegistryStore::Scope::Machine);
+    if (machine.readString(proxyPasswordKey(), QStringLiteral("ProxyPassword")) == password) return true;
+    const bool ok = password.isEmpty()
+                        ? machine.deleteValue(proxyPasswordKey(), QStringLiteral("ProxyPassword"))
+                        : machine.writeString(proxyPasswordKey(), QStringLiteral("ProxyPassword"), password);
+    return ok && machine.sync();
 }
 int TSettings::invAppPort() const
 {
@@ -645,9 +665,9 @@ void TSettings::setProxyUser(const QString& v)
 {
     set(QStringLiteral("PROXYUSER"), v);
 }
-void TSettings::setProxyPassword(const QString& v)
+bool TSettings::setProxyPassword(const QString& v)
 {
-    set(QStringLiteral("PROXYPASSWORD"), v);
+    return storeProxyPassword(v);
 }
 void TSettings::setInvAppPort(int v)
 {

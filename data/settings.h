@@ -151,7 +151,13 @@ public:
     QString proxyName() const;
     int proxyPort() const;
     QString proxyUser() const;
+    // The proxy password lives in the machine settings (a secret), not in
+    // the row; the column PROXYPASSWORD stays unused.
     QString proxyPassword() const;
+    static QString proxyPasswordKey() { return QStringLiteral("Software/Orvik/Tamlo/Proxy"); }
+    static QString storedProxyPassword();
+    // False when the machine settings cannot be written (no right).
+    static bool storeProxyPassword(const QString& password);
     int invAppPort() const; // 0 or empty counts as 20010
     double databaseVersion() const;
 
@@ -201,7 +207,7 @@ public:
     void setProxyName(const QString& v);
     void setProxyPort(int v);
     void setProxyUser(const QString& v);
-    void setProxyPassword(const QString& v);
+    bool setProxyPassword(const QString& v); // machine settings, at once
     void setInvAppPort(int v);
 
     // Writes a pending edit; false when an event stopped it. DbError on

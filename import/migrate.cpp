@@ -2,6 +2,7 @@
 
 #include "data/dmTamlo.h"
 #include "data/login.h"
+#include "data/settings.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Paths.h"
@@ -867,8 +868,10 @@ int Migration::copySettings(Transaction& t, const Rows& rows)
                     {"MaxBuecher", "MAXBOOKS"},
                     {"Proxy", "PROXYNAME"},
                     {"ProxyPort", "PROXYPORT"},
-                    {"ProxyUserName", "PROXYUSER"},
-                    {"ProxyPassword", "PROXYPASSWORD"}});
+                    {"ProxyUserName", "PROXYUSER"}});
+    // The proxy password is a secret of the machine settings, not of the row.
+    if (r.has(QStringLiteral("ProxyPassword")) && !r.nonEmpty(QStringLiteral("ProxyPassword")).isNull())
+        TSettings::storeProxyPassword(r.nonEmpty(QStringLiteral("ProxyPassword")).toString());
     QStringList assignments;
     SqlParams p{{"MANDANT", m_dm.fMandant}};
     for (const auto& [old, column] : columns) {

@@ -1,5 +1,7 @@
 #include "lookup/lookupproxy.h"
 
+#include "data/settings.h"
+
 #include "lookup/httptransport.h"
 #include "platform/Connection.h"
 #include "platform/Dialogs.h"
@@ -92,13 +94,12 @@ SystemProxy GetSystemProxy(int protocol, const QString& proxyString)
 ProxyColumns readProxyColumns(Connection& conn)
 {
     ProxyColumns c;
-    const ResultSet rs =
-        conn.select(QStringLiteral("Select proxyname, proxyport, proxyuser, proxypassword from Settings"));
+    const ResultSet rs = conn.select(QStringLiteral("Select proxyname, proxyport, proxyuser from Settings"));
     if (rs.rows.isEmpty()) return c;
     c.name = rs.value(0, 0).toString().trimmed();
     c.port = rs.value(0, 1).toString().trimmed();
     c.user = rs.value(0, 2).toString();
-    c.password = rs.value(0, 3).toString();
+    c.password = TSettings::storedProxyPassword();
     return c;
 }
 

@@ -33,7 +33,8 @@ inline SystemProxy GetSystemProxy(int protocol)
     return GetSystemProxy(protocol, GetSystemProxyString());
 }
 
-// The proxy columns of the settings row (the first row counts).
+// The proxy columns of the settings row (the first row counts); the password
+// comes from the machine settings (TSettings::storedProxyPassword).
 struct ProxyColumns
 {
     QString name, port, user, password;

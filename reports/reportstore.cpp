@@ -282,4 +282,51 @@ QString downloadStandardTemplate(Tdmtamlo_sql& dm, const QString& key, const QSt
     return k->standardFile;
 }
 
+TemplateSetting templateSettingFor(const QString& folder, const QString& fileField)
+{
+    const QString field = normalizePath(fileField.trimmed());
+    if (field.isEmpty()) return {};
+    const QString name = fileNameOf(field);
+    // Paths are case-sensitive here: only the template folder itself counts.
+    if (!field.contains(QLatin1Char('/')) || folderOf(field) == folder)
+        return {name, folder + QLatin1Char('/') + name};
+    return {field, field};
+}
+
+void storeTemplateSetting(Tdmtamlo_sql& dm, const QString& fileField, const QString& key,
+                          const QString& location)
+{
+    TSettings settings(dm.qrySettings);
+    const TemplateSetting t = templateSettingFor(templateFolder(settings), fileField);
+    if (settings.reportSetting(key) != t.column) settings.setReportSetting(key, t.column);
+    if (t.file.isEmpty()) return;
+    saveReportToBLOB(dm, key, t.file,
+                     location == QLatin1String("Datei") ? QStringLiteral("Datei") : QStringLiteral("DB"));
+}
+
+VersionButton templateVersionButton(Tdmtamlo_sql& dm, const QString& key, const QString& folder,
+                                    const QString& fileField)
+{
+    VersionButton b;
+    const QString field = normalizePath(fileField.trimmed());
+    if (field.isEmpty()) return b;
+    const QString file = field.contains(QLatin1Char('/')) ? field : folder + QLatin1Char('/') + field;
+    const QFileInfo info(file);
+    const QDateTime stored = getReportDate(dm, key, QStringLiteral("FileDate"));
+    if (info.exists() && info.lastModified() > stored) {
+        b.visible = true;
+        b.caption = QStringLiteral("neue Version verfügbar");
+    } else if (QFileInfo::exists(file + QStringLiteral("_BAK")) ||
+               QFileInfo::exists(file + QStringLiteral("_BAK1"))) {
+        b.visible = true;
+        b.caption = QStringLiteral("Backup-Version auswählen");
+    }
+    return b;
+}
+
+QString locationText(Tdmtamlo_sql& dm, const QString& key)
+{
+    return getReportLocation(dm, key) == QLatin1String("DB") ? QStringLiteral("DB") : QStringLiteral("Datei");
+}
+
 } // namespace ReportStore

@@ -81,4 +81,35 @@ LoadedTemplate LoadReport(Tdmtamlo_sql& dm, const QString& fileName);
 QString downloadStandardTemplate(Tdmtamlo_sql& dm, const QString& key, const QString& baseUrl,
                                  int timeoutMs = 15000);
 
+// --- the settings page "Druckvorlagen" ---
+
+// What a template row's file field means for the settings column: a bare
+// name, or a file in the template folder, is kept as the bare name and taken
+// from that folder; a file in another folder keeps its full path.
+struct TemplateSetting
+{
+    QString column; // the value for the settings column
+    QString file;   // the file to store
+};
+TemplateSetting templateSettingFor(const QString& folder, const QString& fileField);
+// storeTemplateSetting: writes the key's settings column from the file field
+// (the settings row is put into edit, not posted) and stores the file under
+// the key with the row's location ("DB" or "Datei"). Nothing is stored for an
+// empty field. Throws std::runtime_error (German) when the file cannot be read.
+void storeTemplateSetting(Tdmtamlo_sql& dm, const QString& fileField, const QString& key,
+                          const QString& location);
+
+// setTemplateVersionButton: hidden unless the file is newer than the stored
+// copy ("neue Version verfügbar") or an earlier version lies beside it
+// ("Backup-Version auswählen").
+struct VersionButton
+{
+    bool visible = false;
+    QString caption;
+};
+VersionButton templateVersionButton(Tdmtamlo_sql& dm, const QString& key, const QString& folder,
+                                    const QString& fileField);
+// The location combo's text for a key: "DB" for a stored copy, else "Datei".
+QString locationText(Tdmtamlo_sql& dm, const QString& key);
+
 } // namespace ReportStore

@@ -3,6 +3,7 @@
 // without), redirects and limits, TLS with peer verification, basic
 // authentication only for the community server, the proxy, the cover
 // download, cancelling, and the settings window's connection test.
+#include "data/settings.h"
 #include "lookup/httptransport.h"
 #include "lookupfixture.h"
 #include "platform/ErrorLog.h"
@@ -234,9 +235,10 @@ private Q_SLOTS:
         TestEnvironment env;
         TestDatabase db;
         db.conn().execute(
-            QStringLiteral("update settings set proxyname = :N, proxyport = :P, proxyuser = :U, "
-                           "proxypassword = :W"),
-            {{"N", "proxy.lan"}, {"P", "3128"}, {"U", "anna"}, {"W", "geheim"}});
+            QStringLiteral("update settings set proxyname = :N, proxyport = :P, proxyuser = :U"),
+            {{"N", "proxy.lan"}, {"P", "3128"}, {"U", "anna"}});
+        // The password is a machine setting, never a column of the row.
+        QVERIFY(TSettings::storeProxyPassword(QStringLiteral("geheim")));
         const LookupProxy::ProxyColumns c = LookupProxy::readProxyColumns(db.conn());
         QCOMPARE((QStringList{c.name, c.port, c.user, c.password}),
                  (QStringList{"proxy.lan", "3128", "anna", "geheim"}));
@@ -245,7 +247,7 @@ private Q_SLOTS:
         // A stored password: the stored four replace the system's proxy.
         QCOMPARE(LookupProxy::ApplyProxySettings(&db.conn()),
                  (LookupProxy::ProxySetting{"proxy.lan", "3128", "anna", "geheim"}));
-        db.conn().execute(QStringLiteral("update settings set proxypassword = null"));
+        QVERIFY(TSettings::storeProxyPassword(QString()));
         QCOMPARE(LookupProxy::ApplyProxySettings(&db.conn()),
                  (LookupProxy::ProxySetting{"sys.lan", "8080", "", ""}));
         saved.isEmpty() ? qunsetenv("https_proxy") : qputenv("https_proxy", saved);
