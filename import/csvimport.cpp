@@ -72,7 +72,8 @@ QString catalogueSelect(CsvKind kind)
     case CsvKind::Readers:
         return QStringLiteral("Select * from fieldnames where Tablename = 'READERS'");
     case CsvKind::Media:
-        return QStringLiteral("Select * from fieldnames where Tablename in ('BOOKS', 'AUTHORS', 'PUBLISHERS')");
+        return QStringLiteral(
+            "Select * from fieldnames where Tablename in ('BOOKS', 'AUTHORS', 'PUBLISHERS')");
     case CsvKind::Loans:
         break;
     }
@@ -119,9 +120,9 @@ QString asText(const QString& param)
     return QStringLiteral("cast(:%1 as varchar(8000))").arg(param);
 }
 
-const QString kReaderAddress =
-    QStringLiteral("upper(coalesce(LastName,'')||Coalesce(FirstName,'')||coalesce(ZIP,'')||coalesce(CITY,'')||"
-                   "coalesce(STREET,''))");
+const QString kReaderAddress = QStringLiteral(
+    "upper(coalesce(LastName,'')||Coalesce(FirstName,'')||coalesce(ZIP,'')||coalesce(CITY,'')||"
+    "coalesce(STREET,''))");
 
 } // namespace
 
@@ -139,9 +140,9 @@ QStringList captions(Connection& conn, CsvKind kind)
 TTamloField fieldFor(Connection& conn, CsvKind kind, int language, const QString& caption)
 {
     const QString column = language == 1033 ? QStringLiteral("ENGLISH") : QStringLiteral("GERMAN");
-    const ResultSet rs = conn.select(catalogueSelect(kind) + QStringLiteral(" and ") + column +
-                                         QStringLiteral(" = :CAPTION"),
-                                     {{QStringLiteral("CAPTION"), caption}});
+    const ResultSet rs =
+        conn.select(catalogueSelect(kind) + QStringLiteral(" and ") + column + QStringLiteral(" = :CAPTION"),
+                    {{QStringLiteral("CAPTION"), caption}});
     if (rs.isEmpty()) return {};
     TTamloField f{rs.value(0, QStringLiteral("TABLENAME")).toString().trimmed(),
                   rs.value(0, QStringLiteral("FIELDNAME")).toString().trimmed(),
@@ -200,7 +201,8 @@ bool hasAddress(const QStringList& fields, const TAddressColumns& c)
 }
 } // namespace
 
-bool CheckAddressColumns(const QStringList& lines, int firstLine, QChar separator, const TAddressColumns& cols)
+bool CheckAddressColumns(const QStringList& lines, int firstLine, QChar separator,
+                         const TAddressColumns& cols)
 {
     for (int i = firstLine; i < lines.size(); ++i) {
         const QStringList fields = CsvImport::SplitImportLine(lines.at(i), separator);
@@ -348,7 +350,7 @@ struct TCsvImport::Line
     QStringList names;
     QVariantList values;
     QStringList literals;
-    QString statement; // the text of the statement in work
+    QString statement;            // the text of the statement in work
     QHash<QString, QVariant> ids; // authors and publishers learned by this line
     bool savepoint = false;       // set before the line's first author or publisher is made
 };
@@ -380,9 +382,10 @@ void TCsvImport::commit()
 
 QString TCsvImport::wrongColumnsMessage(const QString& line)
 {
-    return QStringLiteral("Die Importzeile enthält nicht die richtige Anzahl Spalten. Möglicherweise befindet "
-                          "sich ein Zeilenumbruch innerhalb eines Feldes.\n\rBitte entfernen Sie vor dem "
-                          "Import alle Zeilenumbrüche in Feldern.\n\rBetroffene Zeile:\n\r") +
+    return QStringLiteral(
+               "Die Importzeile enthält nicht die richtige Anzahl Spalten. Möglicherweise befindet "
+               "sich ein Zeilenumbruch innerhalb eines Feldes.\n\rBitte entfernen Sie vor dem "
+               "Import alle Zeilenumbrüche in Feldern.\n\rBetroffene Zeile:\n\r") +
            line;
 }
 
@@ -536,8 +539,9 @@ QString insertSql(const QString& table, const QStringList& names, const QString&
 {
     QStringList fields = names;
     QStringList values = placeholders(int(names.size()));
-    return QStringLiteral("INSERT INTO ") + table + QStringLiteral("\n(") + (fields << moreFields).join(", ") +
-           QStringLiteral(")\nVALUES (") + (values << moreValues).join(", ") + QStringLiteral(")");
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral("\n(") +
+           (fields << moreFields).join(", ") + QStringLiteral(")\nVALUES (") +
+           (values << moreValues).join(", ") + QStringLiteral(")");
 }
 
 QString updateSql(const QString& table, const QStringList& names, const QString& where)
@@ -571,7 +575,8 @@ void TCsvImport::buildStatements()
     auto namesOf = [this](const QString& table, QList<QChar>* letters = nullptr) {
         QStringList names;
         for (const TMappingRow& r : std::as_const(m_o.rows))
-            if (r.column >= 0 && !r.field.isEmpty() && r.field.Tablename.compare(table, Qt::CaseInsensitive) == 0) {
+            if (r.column >= 0 && !r.field.isEmpty() &&
+                r.field.Tablename.compare(table, Qt::CaseInsensitive) == 0) {
                 names << r.field.Fieldname;
                 if (letters) *letters << letterOf(r.field);
             }
@@ -582,16 +587,18 @@ void TCsvImport::buildStatements()
     if (m_o.kind == CsvKind::Readers) {
         const QStringList names = namesOf(QStringLiteral("READERS"));
         const bool hasBarcode = names.contains(QStringLiteral("BARCODE"), Qt::CaseInsensitive);
-        m_sql[QStringLiteral("insert")] =
-            insertSql(QStringLiteral("READERS"), names, stamp + QStringLiteral(", b_Checked") +
-                                                            (hasBarcode ? QString() : QStringLiteral(", BARCODE")),
-                      stampValues + QStringLiteral(", 1") + (hasBarcode ? QString() : QStringLiteral(", :BARCODE")));
+        m_sql[QStringLiteral("insert")] = insertSql(
+            QStringLiteral("READERS"), names,
+            stamp + QStringLiteral(", b_Checked") + (hasBarcode ? QString() : QStringLiteral(", BARCODE")),
+            stampValues + QStringLiteral(", 1") + (hasBarcode ? QString() : QStringLiteral(", :BARCODE")));
         const QStringList where{QString(), QStringLiteral("Barcode = ") + asText(QStringLiteral("KEY")),
                                 QStringLiteral("STUDENT_NUMBER = ") + asText(QStringLiteral("KEY")),
-                                kReaderAddress + QStringLiteral(" = upper(") + asText(QStringLiteral("KEY")) + ")"};
+                                kReaderAddress + QStringLiteral(" = upper(") + asText(QStringLiteral("KEY")) +
+                                    ")"};
         const QString w = where.value(m_o.check);
         m_sql[QStringLiteral("count")] = QStringLiteral("select count(*) from readers where ") + w;
-        m_sql[QStringLiteral("update")] = updateSql(QStringLiteral("READERS"), names, QStringLiteral("WHERE ") + w);
+        m_sql[QStringLiteral("update")] =
+            updateSql(QStringLiteral("READERS"), names, QStringLiteral("WHERE ") + w);
         m_sql[QStringLiteral("barcode")] = hasBarcode ? QString() : QStringLiteral("new");
     } else if (m_o.kind == CsvKind::Media) {
         const QStringList names = namesOf(QStringLiteral("BOOKS"));
@@ -600,7 +607,8 @@ void TCsvImport::buildStatements()
                                 QStringLiteral("ISBN = ") + asText(QStringLiteral("KEY"))};
         const QString w = where.value(m_o.check);
         m_sql[QStringLiteral("count")] = QStringLiteral("select count(*) from BOOKS where ") + w;
-        m_sql[QStringLiteral("update")] = updateSql(QStringLiteral("BOOKS"), names, QStringLiteral("where ") + w);
+        m_sql[QStringLiteral("update")] =
+            updateSql(QStringLiteral("BOOKS"), names, QStringLiteral("where ") + w);
         QString fields, values;
         for (const QString& table : {QStringLiteral("PUBLISHERS"), QStringLiteral("AUTHORS")}) {
             QList<QChar> letters;
@@ -614,10 +622,11 @@ void TCsvImport::buildStatements()
             m_sql[table + QStringLiteral(".insert")] =
                 insertSql(table, own, stamp, stampValues) + QStringLiteral(" returning ID");
         }
-        m_sql[QStringLiteral("insert")] = insertSql(QStringLiteral("BOOKS"), names, fields + stamp, values + stampValues);
+        m_sql[QStringLiteral("insert")] =
+            insertSql(QStringLiteral("BOOKS"), names, fields + stamp, values + stampValues);
     } else {
-        m_sql[QStringLiteral("insert")] = insertSql(QStringLiteral("PROTOCOL"), namesOf(QStringLiteral("PROTOCOL")),
-                                                    stamp, stampValues);
+        m_sql[QStringLiteral("insert")] =
+            insertSql(QStringLiteral("PROTOCOL"), namesOf(QStringLiteral("PROTOCOL")), stamp, stampValues);
     }
 }
 
@@ -632,9 +641,10 @@ void TCsvImport::ImportReaders(Line& line)
         const TAddressColumns& c = m_address;
         // without an address the reader is new
         if (hasAddress(line.fields, c)) {
-            keyText = (line.fields.value(c.LastNameCol) + line.fields.value(c.FirstNameCol) +
-                       line.fields.value(c.ZipCol) + line.fields.value(c.CityCol) + line.fields.value(c.StreetCol))
-                          .toUpper();
+            keyText =
+                (line.fields.value(c.LastNameCol) + line.fields.value(c.FirstNameCol) +
+                 line.fields.value(c.ZipCol) + line.fields.value(c.CityCol) + line.fields.value(c.StreetCol))
+                    .toUpper();
             key = keyText;
             count = duplicateCount(m_sql.value(QStringLiteral("count")), key);
         }
@@ -650,7 +660,8 @@ void TCsvImport::ImportReaders(Line& line)
         UpdateReader(line, key, keyText);
     } else {
         ++m_counters.skipped;
-        m_log << QStringLiteral("kein Update wegen Dublette: %1 Treffer bei Suche nach ").arg(count) + keyText;
+        m_log << QStringLiteral("kein Update wegen Dublette: %1 Treffer bei Suche nach ").arg(count) +
+                     keyText;
     }
 }
 
@@ -659,10 +670,10 @@ QString TCsvImport::nextReaderBarcode()
     if (m_barcodeFailed) return {};
     try {
         // the transaction sees the readers of this run's batch
-        m_lastBarcode = m_lastBarcode.isEmpty()
-                            ? Tdmtamlo_sql::NextReaderBarcode(
-                                  [this](const QString& sql) { return transaction().scalar(sql); })
-                            : Tdmtamlo_sql::ReaderBarcodeAfter(m_lastBarcode);
+        m_lastBarcode = m_lastBarcode.isEmpty() ? Tdmtamlo_sql::NextReaderBarcode([this](const QString& sql) {
+            return transaction().scalar(sql);
+        })
+                                                : Tdmtamlo_sql::ReaderBarcodeAfter(m_lastBarcode);
     } catch (const DbError& e) {
         if (connectionLost(e)) throw;
         // told once; the readers come in without a code
@@ -698,7 +709,8 @@ void TCsvImport::UpdateReader(Line& line, const QVariant& key, const QString& ke
     line.statement = m_sql.value(QStringLiteral("update"));
     if (!line.names.isEmpty()) transaction().execute(line.statement, positional(line.values, {{"KEY", key}}));
     ++m_counters.updated;
-    m_log << QStringLiteral("Update: ") + keyText + QStringLiteral(" -> ") + setList(line.names, line.literals);
+    m_log << QStringLiteral("Update: ") + keyText + QStringLiteral(" -> ") +
+                 setList(line.names, line.literals);
 }
 
 // ---------------------------------------------------------------- media
@@ -762,7 +774,8 @@ void TCsvImport::InsertBook(Line& line)
                                         std::pair{QStringLiteral("AUTHORS"), author}})
             if (m_sql.contains(table + QStringLiteral(".find")))
                 literals += QStringLiteral(", ") + (id.isNull() ? QStringLiteral("null") : id.toString());
-        literals += QStringLiteral(", ") + m_today + QStringLiteral(", -1, ") + m_today + QStringLiteral(", -1");
+        literals +=
+            QStringLiteral(", ") + m_today + QStringLiteral(", -1, ") + m_today + QStringLiteral(", -1");
         line.step = QStringLiteral("INSERT");
         line.statement = m_sql.value(QStringLiteral("insert"));
         tra.execute(line.statement, params);
@@ -784,7 +797,8 @@ void TCsvImport::UpdateBook(Line& line, const QVariant& key, const QString& keyT
     line.statement = m_sql.value(QStringLiteral("update"));
     if (!line.names.isEmpty()) transaction().execute(line.statement, positional(line.values, {{"KEY", key}}));
     ++m_counters.updated;
-    m_log << QStringLiteral("Update: ") + keyText + QStringLiteral(" -> ") + setList(line.names, line.literals);
+    m_log << QStringLiteral("Update: ") + keyText + QStringLiteral(" -> ") +
+                 setList(line.names, line.literals);
 }
 
 // ---------------------------------------------------------------- loans
@@ -801,7 +815,8 @@ int TCsvImport::lookupId(Line& line, bool book, const QString& number)
                         (whole ? QStringLiteral("id = cast(:ID as bigint) or ") : QString()) + other +
                         QStringLiteral(" = ") + asText(QStringLiteral("T"));
     line.statement = sql;
-    const ResultSet rs = transaction().select(sql, {{QStringLiteral("ID"), n}, {QStringLiteral("T"), number}});
+    const ResultSet rs =
+        transaction().select(sql, {{QStringLiteral("ID"), n}, {QStringLiteral("T"), number}});
     if (rs.size() == 1) return rs.value(0, 0).toInt();
     // the number as an id wins over a code that reads the same
     for (int i = 0; whole && i < rs.size(); ++i)
@@ -845,7 +860,8 @@ void TCsvImport::InsertLoan(Line& line, int bookId, int readerId)
                              QStringLiteral(", -1, ") + m_today + QStringLiteral(", -1");
     line.step = QStringLiteral("INSERT");
     line.statement = m_sql.value(QStringLiteral("insert"));
-    transaction().execute(line.statement, positional(line.values, {{QStringLiteral("TODAY"), Clock::today()}}));
+    transaction().execute(line.statement,
+                          positional(line.values, {{QStringLiteral("TODAY"), Clock::today()}}));
     ++m_counters.inserted;
     m_log << QStringLiteral("Insert: ") + literals;
 }

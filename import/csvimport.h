@@ -84,7 +84,8 @@ struct TAddressColumns
 };
 TAddressColumns addressColumns(const QList<TMappingRow>& rows);
 // Every data line has zip, city and street.
-bool CheckAddressColumns(const QStringList& lines, int firstLine, QChar separator, const TAddressColumns& cols);
+bool CheckAddressColumns(const QStringList& lines, int firstLine, QChar separator,
+                         const TAddressColumns& cols);
 
 struct TCsvOptions
 {

@@ -99,9 +99,9 @@ QWidget* TfrmImport::buildFileStep()
     auto* row = new QHBoxLayout;
     sfneImportFile = new QLineEdit(w);
     sfneImportFile->setObjectName(QStringLiteral("sfneImportFile"));
-    sfneImportFile->setToolTip(
-        QStringLiteral("Bitte wählen Sie eine CSV-Datei (Textdatei). \r\nDie Datei sollte als Zeichenkodierung "
-                       "ANSI oder UTF-8 verwednen, damit alle Umlaute korrekt übernommen werden können. "));
+    sfneImportFile->setToolTip(QStringLiteral(
+        "Bitte wählen Sie eine CSV-Datei (Textdatei). \r\nDie Datei sollte als Zeichenkodierung "
+        "ANSI oder UTF-8 verwednen, damit alle Umlaute korrekt übernommen werden können. "));
     sfneImportFileButton = new QToolButton(w);
     sfneImportFileButton->setObjectName(QStringLiteral("sfneImportFileButton"));
     sfneImportFileButton->setText(QStringLiteral("…"));
@@ -133,7 +133,8 @@ QWidget* TfrmImport::buildOptions()
     for (QAbstractButton* b : rgEncodeGroup->buttons())
         b->setAttribute(Qt::WA_TransparentForMouseEvents);
     rgEncode->setFocusPolicy(Qt::NoFocus);
-    cbHeaders = new QCheckBox(QStringLiteral("Erste Zeile nicht importieren - enthält nur Spaltenüberschriften "), w);
+    cbHeaders =
+        new QCheckBox(QStringLiteral("Erste Zeile nicht importieren - enthält nur Spaltenüberschriften "), w);
     cbHeaders->setObjectName(QStringLiteral("cbHeaders"));
     cbHeaders->setChecked(true);
     connect(rgImportTypeGroup, &QButtonGroup::idClicked, this, [this] { rgSeparatorClick(); });
@@ -159,6 +160,7 @@ QWidget* TfrmImport::buildPreview()
     ImportGrid = new QTableWidget(2, 6, w);
     ImportGrid->setObjectName(QStringLiteral("ImportGrid"));
     ImportGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ImportGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     ImportGrid->verticalHeader()->setDefaultSectionSize(ImportGrid->fontMetrics().height() + 8);
     ImportGrid->setFixedHeight(ImportGrid->horizontalHeader()->sizeHint().height() +
                                2 * ImportGrid->verticalHeader()->defaultSectionSize() + 6);
@@ -172,7 +174,8 @@ QWidget* TfrmImport::buildMapping()
     auto* w = new QWidget(this);
     auto* l = new QVBoxLayout(w);
     l->setContentsMargins(0, 0, 0, 0);
-    l->addWidget(stepLabel(QStringLiteral("Schritt 2: Daten für den Import zuordnen"), QStringLiteral("lblStep2"), w));
+    l->addWidget(
+        stepLabel(QStringLiteral("Schritt 2: Daten für den Import zuordnen"), QStringLiteral("lblStep2"), w));
     auto* row = new QHBoxLayout;
     rgIdentifier = new QGroupBox(QStringLiteral("Dublettenprüfung"), w);
     rgIdentifier->setObjectName(QStringLiteral("rgIdentifier"));
@@ -190,7 +193,8 @@ QWidget* TfrmImport::buildMapping()
     const QStringList headings{QStringLiteral("Tamlo-Datenfeld"), QStringLiteral("Import-Spalte"),
                                QStringLiteral("Datenprüfung")};
     for (int i = 0; i < headings.size(); ++i)
-        mappingGrid->addWidget(stepLabel(headings[i], QStringLiteral("lblHeading%1").arg(i + 1), inner), 0, i);
+        mappingGrid->addWidget(stepLabel(headings[i], QStringLiteral("lblHeading%1").arg(i + 1), inner), 0,
+                               i);
     mappingGrid->setColumnStretch(0, 2);
     mappingGrid->setColumnStretch(1, 2);
     mappingGrid->setColumnStretch(2, 3);
@@ -354,9 +358,10 @@ void TfrmImport::LoadImportFile()
     impColCount = int(slImportFields.size());
     if (impColCount > CsvImport::kMaxColumns) {
         Dialogs::instance().showMessage(
-            QStringLiteral("Ihre Importdatei enthält %1 Spalten bzw. Trennzeichen %2 . Bei mehr als 80 Spalten "
-                           "kann es zu Problemen beim Einlesen der Daten kommen.\n\rBitte entfernen Sie einige "
-                           "nicht benötigte Spalten aus der Datei.")
+            QStringLiteral(
+                "Ihre Importdatei enthält %1 Spalten bzw. Trennzeichen %2 . Bei mehr als 80 Spalten "
+                "kann es zu Problemen beim Einlesen der Daten kommen.\n\rBitte entfernen Sie einige "
+                "nicht benötigte Spalten aus der Datei.")
                 .arg(impColCount)
                 .arg(strSeparator));
         cancelImport = true;
@@ -403,10 +408,11 @@ void TfrmImport::buildRows()
         labelArray.append(label);
     }
     if (impColCount > CsvImport::kMappingRows) {
-        lblColumnLimit->setText(QStringLiteral("Die Datei enthält %1 Spalten. Es können höchstens %2 davon "
-                                               "zugeordnet werden; jede Zeile bietet alle Spalten zur Auswahl.")
-                                    .arg(impColCount)
-                                    .arg(CsvImport::kMappingRows));
+        lblColumnLimit->setText(
+            QStringLiteral("Die Datei enthält %1 Spalten. Es können höchstens %2 davon "
+                           "zugeordnet werden; jede Zeile bietet alle Spalten zur Auswahl.")
+                .arg(impColCount)
+                .arg(CsvImport::kMappingRows));
         lblColumnLimit->show();
     }
 }
@@ -530,8 +536,8 @@ void TfrmImport::finishImport(const QStringList& log)
         Dialogs::instance().error(QStringLiteral("Das Protokoll %1 kann nicht gespeichert werden.")
                                       .arg(QFileInfo(file).absoluteDir().filePath(CsvImport::kLogFileName)));
     } else {
-        Dialogs::instance().showMessage(QStringLiteral("Meldungen zum Import finden Sie in folgender Datei:\n\r") +
-                                        path);
+        Dialogs::instance().showMessage(
+            QStringLiteral("Meldungen zum Import finden Sie in folgender Datei:\n\r") + path);
         Shell::open(path);
     }
     sProgressBar1->setValue(0);

@@ -47,7 +47,8 @@ struct Run
     TCsvCounters counters;
 };
 
-Run import(TestDataModule& t, TCsvOptions o, const QStringList& lines, const std::function<bool(int)>& progress = {})
+Run import(TestDataModule& t, TCsvOptions o, const QStringList& lines,
+           const std::function<bool(int)>& progress = {})
 {
     o.columnCount = int(CsvImport::SplitImportLine(lines.value(0), o.separator).size());
     o.typeByName = [&t](const QString& name) { return t.dm->GetTypeByName(name); };
@@ -97,20 +98,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("literal");
         QTest::addColumn<QVariant>("value");
-        QTest::newRow("year") << "D" << "2019" << "'01.01.2019'" << QVariant(QDate(2019, 1, 1));
-        QTest::newRow("month/year") << "D" << "05/2019" << "'01.05.2019'" << QVariant(QDate(2019, 5, 1));
-        QTest::newRow("day/month/year") << "D" << "17/05/2019" << "'17.05.2019'" << QVariant(QDate(2019, 5, 17));
-        QTest::newRow("German date") << "D" << "3.10.1990" << "'3.10.1990'" << QVariant(QDate(1990, 10, 3));
-        QTest::newRow("price with comma") << "P" << "12,95" << "12.95"
-                                          << QVariant::fromValue(Money::fromCents(1295));
-        QTest::newRow("empty") << "S" << "" << "null" << QVariant();
-        QTest::newRow("two double quotes") << "S" << "\"\"" << "null" << QVariant();
-        QTest::newRow("two apostrophes, number") << "N" << "''" << "null" << QVariant();
-        QTest::newRow("question mark, number") << "N" << "?" << "null" << QVariant();
-        QTest::newRow("apostrophe") << "S" << "O'Brien" << "'O''Brien'" << QVariant(QStringLiteral("O'Brien"));
-        QTest::newRow("quoted string") << "S" << "\"Momo\"" << "'Momo'" << QVariant(QStringLiteral("Momo"));
-        QTest::newRow("number") << "N" << "7" << "7" << QVariant(QStringLiteral("7"));
-        QTest::newRow("memo") << "M" << "a  b" << "'a  b'" << QVariant(QStringLiteral("a  b"));
+        QTest::newRow("year") << "D"
+                              << "2019"
+                              << "'01.01.2019'" << QVariant(QDate(2019, 1, 1));
+        QTest::newRow("month/year") << "D"
+                                    << "05/2019"
+                                    << "'01.05.2019'" << QVariant(QDate(2019, 5, 1));
+        QTest::newRow("day/month/year") << "D"
+                                        << "17/05/2019"
+                                        << "'17.05.2019'" << QVariant(QDate(2019, 5, 17));
+        QTest::newRow("German date") << "D"
+                                     << "3.10.1990"
+                                     << "'3.10.1990'" << QVariant(QDate(1990, 10, 3));
+        QTest::newRow("price with comma") << "P"
+                                          << "12,95"
+                                          << "12.95" << QVariant::fromValue(Money::fromCents(1295));
+        QTest::newRow("empty") << "S"
+                               << ""
+                               << "null" << QVariant();
+        QTest::newRow("two double quotes") << "S"
+                                           << "\"\""
+                                           << "null" << QVariant();
+        QTest::newRow("two apostrophes, number") << "N"
+                                                 << "''"
+                                                 << "null" << QVariant();
+        QTest::newRow("question mark, number") << "N"
+                                               << "?"
+                                               << "null" << QVariant();
+        QTest::newRow("apostrophe") << "S"
+                                    << "O'Brien"
+                                    << "'O''Brien'" << QVariant(QStringLiteral("O'Brien"));
+        QTest::newRow("quoted string") << "S"
+                                       << "\"Momo\""
+                                       << "'Momo'" << QVariant(QStringLiteral("Momo"));
+        QTest::newRow("number") << "N"
+                                << "7"
+                                << "7" << QVariant(QStringLiteral("7"));
+        QTest::newRow("memo") << "M"
+                              << "a  b"
+                              << "'a  b'" << QVariant(QStringLiteral("a  b"));
     }
     void convert()
     {
@@ -131,17 +157,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QStringList>("fields");
-        QTest::newRow("trailing separator") << ";" << "a;b;" << QStringList{"a", "b", ""};
-        QTest::newRow("quoted first field with separator") << ";" << "\"x;y\";z" << QStringList{"x;y", "z"};
-        QTest::newRow("all quoted") << ";" << "\"a\";\"b;c\";\"d\"" << QStringList{"a", "b;c", "d"};
-        QTest::newRow("comma, quoted first") << "," << "\"12,95\",Momo" << QStringList{"12,95", "Momo"};
-        QTest::newRow("inner blanks") << ";" << "Der  dritte Polizist;O'Brien"
-                                      << QStringList{"Der  dritte Polizist", "O'Brien"};
-        QTest::newRow("half quote at the start") << ";" << "\"abc" << QStringList{"ab"};
-        QTest::newRow("lone quote at the end") << ";" << "a;\"" << QStringList{"a", ""};
-        QTest::newRow("quoted later field") << ";" << "a;\"b;c\"" << QStringList{"a", "b;c", ""};
-        QTest::newRow("empty line") << ";" << "" << QStringList{""};
-        QTest::newRow("two empty fields") << ";" << ";" << QStringList{"", ""};
+        QTest::newRow("trailing separator") << ";"
+                                            << "a;b;" << QStringList{"a", "b", ""};
+        QTest::newRow("quoted first field with separator") << ";"
+                                                           << "\"x;y\";z" << QStringList{"x;y", "z"};
+        QTest::newRow("all quoted") << ";"
+                                    << "\"a\";\"b;c\";\"d\"" << QStringList{"a", "b;c", "d"};
+        QTest::newRow("comma, quoted first") << ","
+                                             << "\"12,95\",Momo" << QStringList{"12,95", "Momo"};
+        QTest::newRow("inner blanks")
+            << ";"
+            << "Der  dritte Polizist;O'Brien" << QStringList{"Der  dritte Polizist", "O'Brien"};
+        QTest::newRow("half quote at the start") << ";"
+                                                 << "\"abc" << QStringList{"ab"};
+        QTest::newRow("lone quote at the end") << ";"
+                                               << "a;\"" << QStringList{"a", ""};
+        QTest::newRow("quoted later field") << ";"
+                                            << "a;\"b;c\"" << QStringList{"a", "b;c", ""};
+        QTest::newRow("empty line") << ";"
+                                    << "" << QStringList{""};
+        QTest::newRow("two empty fields") << ";"
+                                          << ";" << QStringList{"", ""};
     }
     void split()
     {
@@ -161,12 +197,13 @@ private Q_SLOTS:
                                         << ImportFile::Encoding::Utf8 << QStringLiteral("Momo;Ende");
         QTest::newRow("UTF-8 with ü") << umlauts.toUtf8() << ImportFile::Encoding::Utf8 << umlauts;
         QTest::newRow("Windows-1252 umlauts") << cp1252(umlauts) << ImportFile::Encoding::Ansi << umlauts;
-        QTest::newRow("Windows-1252 euro") << cp1252(QStringLiteral("Preis 5 €")) << ImportFile::Encoding::Ansi
-                                           << QStringLiteral("Preis 5 €");
-        QTest::newRow("ASCII") << QByteArray("Momo;Ende") << ImportFile::Encoding::Ansi << QStringLiteral("Momo;Ende");
+        QTest::newRow("Windows-1252 euro") << cp1252(QStringLiteral("Preis 5 €"))
+                                           << ImportFile::Encoding::Ansi << QStringLiteral("Preis 5 €");
+        QTest::newRow("ASCII") << QByteArray("Momo;Ende") << ImportFile::Encoding::Ansi
+                               << QStringLiteral("Momo;Ende");
         // an é alone is no umlaut: the file counts as ANSI
-        QTest::newRow("UTF-8 without umlaut") << QStringLiteral("Café").toUtf8() << ImportFile::Encoding::Ansi
-                                              << QStringLiteral("CafÃ©");
+        QTest::newRow("UTF-8 without umlaut")
+            << QStringLiteral("Café").toUtf8() << ImportFile::Encoding::Ansi << QStringLiteral("CafÃ©");
         QByteArray utf16("\xFF\xFE");
         for (const QChar c : umlauts)
             utf16 += char(c.unicode() & 0xFF), utf16 += char(c.unicode() >> 8);
@@ -186,13 +223,14 @@ private Q_SLOTS:
     void readersMappingAndNewBarcodes()
     {
         TestDataModule t;
-        const TCsvOptions o =
-            readers(t, 0, {{"Nachname", 0}, {"Vorname", 1}, {"Klasse", 3}, {"Lesernummer", 0}, {"Geburtsdatum", 4}});
+        const TCsvOptions o = readers(
+            t, 0, {{"Nachname", 0}, {"Vorname", 1}, {"Klasse", 3}, {"Lesernummer", 0}, {"Geburtsdatum", 4}});
         t.dialogs().queueAnswer(Dialogs::Button::Yes); // no duplicate check: go on
-        const Run r = import(t, o, {"Name;Vorname;egal;Klasse;Geboren", "O'Brien;Flann;x;7;05/1911", "Ende;Michael;y;8;"});
+        const Run r = import(
+            t, o, {"Name;Vorname;egal;Klasse;Geboren", "O'Brien;Flann;x;7;05/1911", "Ende;Michael;y;8;"});
         QCOMPARE(r.outcome, TCsvOutcome::Done);
-        const ResultSet rs = t.conn().select(
-            "select lastname, firstname, class, student_number, birthdate, barcode, createuser from readers order by barcode");
+        const ResultSet rs = t.conn().select("select lastname, firstname, class, student_number, birthdate, "
+                                             "barcode, createuser from readers order by barcode");
         QCOMPARE(rs.size(), 2);
         QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("O'Brien"));
         QCOMPARE(rs.value(0, 3).toString(), QStringLiteral("O'Brien"));
@@ -202,8 +240,9 @@ private Q_SLOTS:
         QCOMPARE(rs.value(1, 5).toString(), QStringLiteral("2000002000020"));
         QCOMPARE(rs.value(1, 4), QVariant());
         QCOMPARE(rs.value(0, 6).toInt(), -1);
-        QCOMPARE(r.log.value(2), QStringLiteral("Insert: 'O''Brien', 'Flann', 7, 'O''Brien', '01.05.1911', '") +
-                                     today() + "', -1, '" + today() + "', -1, 1, '2000002000013'");
+        QCOMPARE(r.log.value(2),
+                 QStringLiteral("Insert: 'O''Brien', 'Flann', 7, 'O''Brien', '01.05.1911', '") + today() +
+                     "', -1, '" + today() + "', -1, 1, '2000002000013'");
     }
 
     // Each duplicate check finds the reader already there and updates it.
@@ -212,8 +251,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("check");
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("logged");
-        QTest::newRow("barcode") << 1 << "2000002000099;Neu;X;1;Hafenstr. 1;D'dorf" << "Update: '2000002000099' -> ";
-        QTest::newRow("student number") << 2 << ";Neu;S-17;1;Hafenstr. 1;D'dorf" << "Update: 'S-17' -> ";
+        QTest::newRow("barcode") << 1 << "2000002000099;Neu;X;1;Hafenstr. 1;D'dorf"
+                                 << "Update: '2000002000099' -> ";
+        QTest::newRow("student number") << 2 << ";Neu;S-17;1;Hafenstr. 1;D'dorf"
+                                        << "Update: 'S-17' -> ";
         QTest::newRow("name and address") << 3 << ";O'Neill;X;40210;Hafenstr. 1;D'dorf"
                                           << "Update: O'NEILLX40210D'DORFHAFENSTR. 1 -> ";
     }
@@ -223,12 +264,18 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QString, logged);
         TestDataModule t([](Connection& c) {
-            c.execute("insert into readers (barcode, lastname, firstname, student_number, zip, street, city) values "
+            c.execute("insert into readers (barcode, lastname, firstname, student_number, zip, street, city) "
+                      "values "
                       "('2000002000099', 'O''Neill', 'X', 'S-17', '40210', 'Hafenstr. 1', 'D''dorf')");
         });
-        const TCsvOptions o = readers(
-            t, check,
-            {{"Barcode", 0}, {"Nachname", 1}, {"Vorname", 2}, {"Lesernummer", 2}, {"PLZ", 3}, {"Strasse", 4}, {"Ort", 5}});
+        const TCsvOptions o = readers(t, check,
+                                      {{"Barcode", 0},
+                                       {"Nachname", 1},
+                                       {"Vorname", 2},
+                                       {"Lesernummer", 2},
+                                       {"PLZ", 3},
+                                       {"Strasse", 4},
+                                       {"Ort", 5}});
         const Run r = import(t, o, {"Code;Name;Nr;PLZ;Str;Ort", line});
         QCOMPARE(t.scalar("select count(*) from readers").toInt(), 1);
         QVERIFY2(r.log.value(2).startsWith(logged), qPrintable(r.log.value(2)));
@@ -259,18 +306,26 @@ private Q_SLOTS:
     {
         QFETCH(int, check);
         TestDataModule t([](Connection& c) {
-            c.execute("insert into books (title, barcode, inventoryno, isbn) values ('Alt', '111', 'I-1', '978-1')");
+            c.execute("insert into books (title, barcode, inventoryno, isbn) values ('Alt', '111', 'I-1', "
+                      "'978-1')");
         });
         const TCsvOptions o = media(t, check,
-                                    {{"Titel", 0}, {"Barcode", 1}, {"Inventarnummer", 2}, {"ISBN", 3},
-                                     {"Autor Nachname", 4}, {"Verlag", 5}, {"Preis", 6}, {"Medientyp", 7}});
+                                    {{"Titel", 0},
+                                     {"Barcode", 1},
+                                     {"Inventarnummer", 2},
+                                     {"ISBN", 3},
+                                     {"Autor Nachname", 4},
+                                     {"Verlag", 5},
+                                     {"Preis", 6},
+                                     {"Medientyp", 7}});
         const Run r = import(t, o,
                              {"Titel;Code;Inv;ISBN;Autor;Verlag;Preis;Typ",
                               "Neu  gefasst;111;I-1;978-1;Ende;Thienemann;12,95;CD",
                               "Der  dritte Polizist;222;I-2;978-2;;Kiepenheuer;9,95;Buch"});
         QCOMPARE(r.counters.updated, 1);
         QCOMPARE(r.counters.inserted, 1);
-        const ResultSet rs = t.conn().select("select title, authorid, price, mediatype, publisherid from books order by id");
+        const ResultSet rs =
+            t.conn().select("select title, authorid, price, mediatype, publisherid from books order by id");
         QCOMPARE(rs.size(), 2);
         QCOMPARE(rs.value(0, 0).toString(), QStringLiteral("Neu  gefasst"));
         QCOMPARE(rs.value(0, 1), QVariant()); // an update leaves author and publisher alone
@@ -286,15 +341,23 @@ private Q_SLOTS:
     {
         TestDataModule t;
         t.dialogs().queueAnswer(Dialogs::Button::Yes);
-        const TCsvOptions o = media(t, 0, {{"Titel", 0}, {"Autor Nachname", 1}, {"Autor Vorname", 2}, {"Medientyp", 3},
-                                           {"Erscheinungsdatum", 4}});
-        const Run r = import(t, o, {"a;b;c;d;e", "Momo;Ende;Michael;CD;1973", "Die unendliche Geschichte;Ende;Michael;;05/1979",
-                                    "Ohne Vorname;O'Brien;;Buch;"});
+        const TCsvOptions o = media(t, 0,
+                                    {{"Titel", 0},
+                                     {"Autor Nachname", 1},
+                                     {"Autor Vorname", 2},
+                                     {"Medientyp", 3},
+                                     {"Erscheinungsdatum", 4}});
+        const Run r =
+            import(t, o,
+                   {"a;b;c;d;e", "Momo;Ende;Michael;CD;1973",
+                    "Die unendliche Geschichte;Ende;Michael;;05/1979", "Ohne Vorname;O'Brien;;Buch;"});
         QCOMPARE(r.counters.inserted, 3);
         QCOMPARE(t.scalar("select count(*) from authors").toInt(), 2);
-        QCOMPARE(t.scalar("select count(distinct authorid) from books where authorid is not null").toInt(), 2);
+        QCOMPARE(t.scalar("select count(distinct authorid) from books where authorid is not null").toInt(),
+                 2);
         QCOMPARE(t.scalar("select mediatype from books where title = 'Momo'").toInt(), 2);
-        QCOMPARE(t.scalar("select publishingdate from books where title = 'Momo'").toDate(), QDate(1973, 1, 1));
+        QCOMPARE(t.scalar("select publishingdate from books where title = 'Momo'").toDate(),
+                 QDate(1973, 1, 1));
         QCOMPARE(t.scalar("select firstname from authors where lastname = 'O''Brien'"), QVariant());
     }
 
@@ -328,11 +391,14 @@ private Q_SLOTS:
     {
         TestDataModule t;
         t.dialogs().queueAnswer(Dialogs::Button::Yes);
-        const TCsvOptions o = media(t, 0, {{"Titel", 0}, {"Autor Nachname", 1}, {"Verlag", 2}, {"Preis", 3},
-                                           {"Erscheinungsdatum", 4}});
+        const TCsvOptions o = media(
+            t, 0,
+            {{"Titel", 0}, {"Autor Nachname", 1}, {"Verlag", 2}, {"Preis", 3}, {"Erscheinungsdatum", 4}});
         const QString longTitle(600, QLatin1Char('x'));
-        const Run r = import(t, o, {"T;A;V;P;D", longTitle + ";Neuautor;Neuverlag;1;2000", "Krabat;Preussler;Thienemann;zehn;",
-                                    "Momo;Ende;Thienemann;12,00;31/02/1973", "Emil;Kästner;Dressler;9,95;1929"});
+        const Run r = import(t, o,
+                             {"T;A;V;P;D", longTitle + ";Neuautor;Neuverlag;1;2000",
+                              "Krabat;Preussler;Thienemann;zehn;", "Momo;Ende;Thienemann;12,00;31/02/1973",
+                              "Emil;Kästner;Dressler;9,95;1929"});
         QCOMPARE(r.counters.refused, 3);
         QCOMPARE(t.scalar("select list(title) from books").toString(), QStringLiteral("Emil"));
         QCOMPARE(t.scalar("select list(lastname) from authors").toString(), QStringLiteral("Kästner"));
@@ -358,7 +424,8 @@ private Q_SLOTS:
         t.conn().close();
         Connection other;
         other.open(t.db.params());
-        QCOMPARE(other.scalar("select list(title, ',') from books").toString(), QStringLiteral("Momo,Krabat"));
+        QCOMPARE(other.scalar("select list(title, ',') from books").toString(),
+                 QStringLiteral("Momo,Krabat"));
     }
 
     void loans()
@@ -371,18 +438,22 @@ private Q_SLOTS:
         });
         TCsvOptions o = readers(t, 0, {});
         o.kind = CsvKind::Loans;
-        o.rows = mapping(t.conn(), CsvKind::Loans, {{"Buch-Nummer", 0}, {"Leser-Nummer", 1}, {"Ausleihdatum", 2}});
-        const Run r = import(t, o, {"Buch;Leser;Datum", "5;3;01.09.2023", "2000001000014;S-1;02.09.2023",
-                                    "K-6;99;2023", "K-7;3;2023"});
-        const ResultSet rs = t.conn().select("select bookid, readerid, date_out from protocol order by date_out");
+        o.rows =
+            mapping(t.conn(), CsvKind::Loans, {{"Buch-Nummer", 0}, {"Leser-Nummer", 1}, {"Ausleihdatum", 2}});
+        const Run r = import(t, o,
+                             {"Buch;Leser;Datum", "5;3;01.09.2023", "2000001000014;S-1;02.09.2023",
+                              "K-6;99;2023", "K-7;3;2023"});
+        const ResultSet rs =
+            t.conn().select("select bookid, readerid, date_out from protocol order by date_out");
         QCOMPARE(rs.size(), 3);
         QCOMPARE(rs.value(0, 0).toInt(), 6);
         QCOMPARE(rs.value(0, 1).toInt(), 4);
         QCOMPARE(rs.value(1, 0).toInt(), 5);
         QCOMPARE(rs.value(2, 1).toInt(), 3);
-        QVERIFY(r.log.contains(QStringLiteral("Error (INSERT) :Für die importierte Zuordnung Buch-ID K-7 zu Schüler-ID "
-                                              "3 konnten keine passenden Daten in der Schüler- oder Buch-Tabelle "
-                                              "gefunden werden.")));
+        QVERIFY(r.log.contains(
+            QStringLiteral("Error (INSERT) :Für die importierte Zuordnung Buch-ID K-7 zu Schüler-ID "
+                           "3 konnten keine passenden Daten in der Schüler- oder Buch-Tabelle "
+                           "gefunden werden.")));
         QVERIFY(r.log.contains(QStringLiteral("Line 4, Text: K-7;3;2023")));
     }
 
@@ -395,12 +466,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("readers barcode") << CsvKind::Readers << 1 << "Sie haben das Feld BARCODE zur";
         QTest::newRow("readers number") << CsvKind::Readers << 2 << "Sie haben das Feld Lesernummer zur";
-        QTest::newRow("readers address") << CsvKind::Readers << 3 << "Sie haben die Adresse zur Dublettenprüfung "
-                                                                      "ausgewählt, aber nicht alle drei";
+        QTest::newRow("readers address") << CsvKind::Readers << 3
+                                         << "Sie haben die Adresse zur Dublettenprüfung "
+                                            "ausgewählt, aber nicht alle drei";
         QTest::newRow("media inventory") << CsvKind::Media << 2 << "Sie haben das Feld Inventarnummer zur";
         QTest::newRow("media ISBN") << CsvKind::Media << 3 << "Sie haben das Feld ISBN zur";
-        QTest::newRow("loans") << CsvKind::Loans << 0 << "Für den Import der Ausleihdaten muss das Feld angegeben "
-                                                         "werden, in dem in der Import-Datei die Buchnummer steht.";
+        QTest::newRow("loans") << CsvKind::Loans << 0
+                               << "Für den Import der Ausleihdaten muss das Feld angegeben "
+                                  "werden, in dem in der Import-Datei die Buchnummer steht.";
         QTest::newRow("declined") << CsvKind::Media << 0 << "Sie haben keine Dublettenprüfung aktiviert.";
     }
     void startChecks()
@@ -412,7 +485,11 @@ private Q_SLOTS:
         TCsvOptions o;
         o.kind = kind;
         o.check = check;
-        o.rows = mapping(t.conn(), kind, {{kind == CsvKind::Readers ? "Nachname" : kind == CsvKind::Media ? "Titel" : "Ausleihdatum", 0}});
+        o.rows = mapping(t.conn(), kind,
+                         {{kind == CsvKind::Readers ? "Nachname"
+                           : kind == CsvKind::Media ? "Titel"
+                                                    : "Ausleihdatum",
+                           0}});
         if (check == 0 && kind != CsvKind::Loans) t.dialogs().queueAnswer(Dialogs::Button::No);
         QVERIFY(!StartImport(o, {"a", "b"}));
         QVERIFY2(t.messages().value(0).startsWith(message), qPrintable(t.messages().join('|')));
@@ -424,7 +501,8 @@ private Q_SLOTS:
         const TCsvOptions o = readers(t, 3, {{"Nachname", 0}, {"PLZ", 1}, {"Ort", 2}, {"Strasse", 3}});
         t.dialogs().queueAnswer(Dialogs::Button::No);
         QVERIFY(!StartImport(o, {"N;P;O;S", "A;1;X;Y", "B;;X;Y"}));
-        QVERIFY(t.messages().value(0).startsWith("Sie haben die Adresse zur Dublettenprüfung ausgewählt, in Ihren Daten"));
+        QVERIFY(t.messages().value(0).startsWith(
+            "Sie haben die Adresse zur Dublettenprüfung ausgewählt, in Ihren Daten"));
     }
 
     void protocolFile()
