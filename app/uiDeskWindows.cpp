@@ -18,6 +18,7 @@
 #include "circulation/frmShowBooks.h"
 #include "circulation/uiReservation.h"
 #include "data/dmTamlo.h"
+#include "import/frmImport.h"
 #include "import/frmImportMAB2.h"
 #include "import/frmMigrate.h"
 #include "lookup/frmBookAPI.h"
@@ -100,6 +101,11 @@ void DeskWindows::connectTo(TfrmMain& main)
     });
     main.setCommand(QStringLiteral("&Inventurerfassung"),
                     [this] { Dialogs::instance().execModal(m_inventory.get()); });
+    // A fresh CSV import window each time: its mapping starts empty.
+    main.setCommand(QStringLiteral("Import aus &CSV-Datei"), [this, &main] {
+        TfrmImport frmImport(m_dm, &main);
+        Dialogs::instance().execModal(&frmImport);
+    });
     main.setCommand(QStringLiteral("Import aus &MAB2-Datei"),
                     [this] { Dialogs::instance().execModal(m_importMAB2.get()); });
     // The takeover lives only while it is shown.

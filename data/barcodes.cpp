@@ -51,40 +51,50 @@ QString Tdmtamlo_sql::CreateBookBarcode()
                                QStringLiteral("%1").arg(value, 5, 10, QChar('0')));
 }
 
-QString Tdmtamlo_sql::CreateBarcode()
+QString Tdmtamlo_sql::ReaderBarcodeAfter(const QString& code)
 {
-    QString base;
-    try {
-        const int count =
-            ZConnection1
-                ->scalar(QStringLiteral("select count(*) as ANZAHL from readers where barcode is not null"))
-                .toInt();
-        if (count < 1) {
-            base = kReaderBase;
-        } else {
-            // Only codes made of digits take part; one that does not fit a
-            // bigint makes the cast fail.
-            const QVariant maxCode = ZConnection1->scalar(
-                QStringLiteral("select max(CAST(barcode as bigint)) as maxcode from readers\n"
-                               "where barcode SIMILAR TO '[0-9]+'"));
-            base = maxCode.isNull() ? kReaderBase : maxCode.toString().left(12);
-        }
-    } catch (const std::exception&) {
-        Dialogs::instance().showMessage(QStringLiteral(
-            "Ihre Daten enthalten Barcodes, die nicht nur Ziffern enthalten.\n\rZur automatischen "
-            "Barcode-Erzeugung "
-            "dürfen Ihre Barcodes nur aus Ziffern bestehen.\n\rWenn Sie ein Barcode-Format verwenden, das "
-            "auch "
-            "Buchtaben enthält, müssen Sie den Barcode manuell eintippen oder einscannen.\n\rWenn Sie "
-            "Tamlo-Standard-Codes verwenden, prüfen Sie ihre Daten. Es wurde dann mindesten ein ungültiger "
-            "Code "
-            "eingetippt."));
-        return {};
-    }
     // Short numeric codes (own numbering of a library) do not set the range.
+    QString base = code.left(12);
     if (base.size() < 12) base = kReaderBase;
     const QString body = QStringLiteral("%1").arg(base.toLongLong() + 1, 12, 10, QChar('0'));
-    const QString code = BerechnePruefziffer(body);
+    return BerechnePruefziffer(body);
+}
+
+QString Tdmtamlo_sql::NextReaderBarcode(const std::function<QVariant(const QString&)>& scalar)
+{
+    const int count =
+        scalar(QStringLiteral("select count(*) as ANZAHL from readers where barcode is not null")).toInt();
+    if (count < 1) return ReaderBarcodeAfter(kReaderBase);
+    // Only codes made of digits take part; one that does not fit a bigint
+    // makes the cast fail.
+    const QVariant maxCode =
+        scalar(QStringLiteral("select max(CAST(barcode as bigint)) as maxcode from readers\n"
+                              "where barcode SIMILAR TO '[0-9]+'"));
+    return ReaderBarcodeAfter(maxCode.isNull() ? kReaderBase : maxCode.toString());
+}
+
+void Tdmtamlo_sql::ShowReaderBarcodeFailure()
+{
+    Dialogs::instance().showMessage(QStringLiteral(
+        "Ihre Daten enthalten Barcodes, die nicht nur Ziffern enthalten.\n\rZur automatischen "
+        "Barcode-Erzeugung "
+        "dürfen Ihre Barcodes nur aus Ziffern bestehen.\n\rWenn Sie ein Barcode-Format verwenden, das "
+        "auch "
+        "Buchtaben enthält, müssen Sie den Barcode manuell eintippen oder einscannen.\n\rWenn Sie "
+        "Tamlo-Standard-Codes verwenden, prüfen Sie ihre Daten. Es wurde dann mindesten ein ungültiger "
+        "Code "
+        "eingetippt."));
+}
+
+QString Tdmtamlo_sql::CreateBarcode()
+{
+    QString code;
+    try {
+        code = NextReaderBarcode([this](const QString& sql) { return ZConnection1->scalar(sql); });
+    } catch (const std::exception&) {
+        ShowReaderBarcodeFailure();
+        return {};
+    }
     if (!qryReaders->isEditing()) qryReaders->edit();
     qryReaders->setValue(QStringLiteral("BARCODE"), code);
     return code;

@@ -167,6 +167,14 @@ public:
     // The next reader barcode, written into the readers row; empty (after a
     // message) when existing codes are not all digits.
     QString CreateBarcode();
+    // The reader code after the largest numeric one that scalar reads (the
+    // connection, or the transaction of an import that writes readers).
+    // Throws when codes of digits do not fit a number.
+    static QString NextReaderBarcode(const std::function<QVariant(const QString&)>& scalar);
+    // The reader code that follows code (the first code when it is shorter).
+    static QString ReaderBarcodeAfter(const QString& code);
+    // The message when the stored codes are not all digits.
+    static void ShowReaderBarcodeFailure();
 
     // --- users and rights (login.cpp) ---
     bool getUserRights(const QString& AUserName, const QString& APassword, bool ValidatePW,

@@ -1,5 +1,7 @@
 #include "import/importvalues.h"
 
+#include "platform/Connection.h"
+
 #include <QRegularExpression>
 
 namespace ImportValues {
@@ -95,6 +97,36 @@ QVariant ConvertImportValue(QChar letter, const QString& text, bool* ok)
     default:
         return isNullText(t) ? QVariant() : QVariant(t);
     }
+}
+
+QString literalText(QChar letter, const QString& text)
+{
+    const QString t = unquoted(text);
+    if (t.isEmpty()) return QStringLiteral("null");
+    QString literal;
+    switch (letter.toUpper().unicode()) {
+    case 'D':
+        literal = quoteSqlString(dateText(t));
+        break;
+    case 'S':
+    case 'M':
+        literal = quoteSqlString(t);
+        break;
+    case 'P':
+        literal = priceText(t);
+        break;
+    default:
+        literal = t;
+        break;
+    }
+    return isNullText(literal) ? QStringLiteral("null") : literal;
+}
+
+bool isIntegerText(const QString& text)
+{
+    bool ok = false;
+    text.toLongLong(&ok);
+    return ok;
 }
 
 } // namespace ImportValues

@@ -43,4 +43,13 @@ Money parsePrice(const QString& text, bool* ok);
 // refuse it.
 QVariant ConvertImportValue(QChar letter, const QString& text, bool* ok = nullptr);
 
+// The value as an SQL literal in text form, as the import's log shows it:
+// "D" the quoted date text, "S" and "M" quoted (apostrophes doubled), "P" the
+// price text, every other letter the text unchanged; "no value" gives "null".
+// The media-type letter "K" is the caller's (its literal is the type's id).
+QString literalText(QChar letter, const QString& text);
+
+// A whole number as the class column takes it ("7", "-1"; not "7a", "").
+bool isIntegerText(const QString& text);
+
 } // namespace ImportValues

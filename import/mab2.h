@@ -1,5 +1,6 @@
 #pragma once
 
+#include "import/importfile.h"
 #include "platform/Connection.h"
 
 #include <QByteArray>
@@ -20,23 +21,17 @@ namespace Mab2 {
 // The log of the import, saved in the folder the user picks.
 inline const QString kLogFileName = QStringLiteral("MAB-Import.LOG");
 
-enum class Encoding
-{
-    Ansi, // Windows-1252
-    Utf8,
-    Utf16LE,
-    Utf16BE
-};
-
-// A byte-order mark decides; without one, bytes that are valid UTF-8 and
-// contain a non-ASCII character are UTF-8, everything else Windows-1252.
-Encoding detectEncoding(const QByteArray& bytes);
-// The text of the file's bytes (a byte-order mark is dropped).
-QString decode(const QByteArray& bytes, Encoding encoding);
-// Lines ended by CR LF or LF; a last line without an ending counts too.
-QStringList splitLines(const QString& text);
+// The file is read through the shared reader of the imports, by MAB2's
+// rule for UTF-8 without a byte-order mark.
+using Encoding = ImportFile::Encoding;
+using ImportFile::decode;
+using ImportFile::detectEncoding;
+using ImportFile::splitLines;
 // The lines of a file; nullopt when it cannot be read.
-std::optional<QStringList> readFile(const QString& fileName, Encoding* encoding = nullptr);
+inline std::optional<QStringList> readFile(const QString& fileName, Encoding* encoding = nullptr)
+{
+    return ImportFile::readFile(fileName, ImportFile::Rule::Mab2, encoding);
+}
 
 // The settings' names of the five free texts and the eight free flags.
 QStringList freeFieldNames(Connection& conn);

@@ -1,0 +1,250 @@
+// The CSV import of another program's media export: 100,000 rows (title,
+// author, publisher, ISBN, barcode, year, price with a decimal comma; UTF-8,
+// semicolons) read and written by the import's own logic into a copy of the
+// empty database, in records per second; beside it the time isql-fb needs for
+// the same books, authors and publishers from a prepared script of INSERTs on
+// another copy, committing as often as the import does. Both copies must end
+// with the same rows. Needs no library database.
+
+#include "bench/figures.h"
+#include "bench/words.h"
+#include "import/csvimport.h"
+#include "import/importfile.h"
+#include "platform/Connection.h"
+#include "platform/Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <sys/resource.h>
+
+namespace {
+
+using namespace Bench;
+
+constexpr int kRows = 100000;
+constexpr int kAuthors = 8000;
+constexpr int kPublishers = 300;
+const int kBatch = TCsvOptions().batchSize;
+
+struct Medium
+{
+    int author, publisher;
+    QString title, isbn, barcode, year, price;
+};
+
+struct Export
+{
+    QVector<QPair<QString, QString>> authors; // last, first
+    QStringList publishers;
+    QVector<Medium> rows;
+};
+
+QString pick(QRandomGenerator& rng, const QStringList& list)
+{
+    return list.at(int(rng.bounded(list.size())));
+}
+
+Export generate(quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    Export e;
+    for (int i = 0; i < kAuthors; ++i)
+        e.authors.append({pick(rng, Words::lastNames()), pick(rng, Words::adultFirstNames(rng.bounded(2) == 0))});
+    for (int i = 0; i < kPublishers; ++i)
+        e.publishers << QStringLiteral("Edition %1 %2").arg(pick(rng, Words::publisherWords())).arg(i);
+    for (int i = 0; i < kRows; ++i) {
+        Medium r;
+        r.author = int(e.authors.size() * rng.generateDouble() * rng.generateDouble());
+        r.publisher = int(e.publishers.size() * rng.generateDouble() * rng.generateDouble());
+        r.title = pick(rng, Words::lastNames()) + QStringLiteral(" und die  ") + pick(rng, Words::publisherWords()) +
+                  QStringLiteral(" – Band %1").arg(rng.bounded(1, 20));
+        r.isbn = QStringLiteral("978-3-%1-%2").arg(rng.bounded(10000, 99999)).arg(i);
+        r.barcode = QStringLiteral("20000019%1").arg(i, 5, 10, QChar('0'));
+        r.year = QString::number(rng.bounded(1960, 2025));
+        r.price = QStringLiteral("%1,%2").arg(rng.bounded(4, 40)).arg(rng.bounded(2) ? "95" : "00");
+        e.rows << r;
+    }
+    // the same author twice under one name would be found as one
+    return e;
+}
+
+QString csvText(const Export& e)
+{
+    QString s = QStringLiteral("Titel;Nachname;Vorname;Verlag;ISBN;Barcode;Jahr;Preis\n");
+    for (const Medium& r : e.rows)
+        s += r.title + ';' + e.authors.at(r.author).first + ';' + e.authors.at(r.author).second + ';' +
+             e.publishers.at(r.publisher) + ';' + r.isbn + ';' + r.barcode + ';' + r.year + ';' + r.price + '\n';
+    return s;
+}
+
+// The rows the import makes, as isql would be given them.
+QString isqlScript(const Export& e)
+{
+    QString sql;
+    QTextStream out(&sql);
+    QHash<QString, int> authorIds, publisherIds;
+    int n = 0;
+    for (const Medium& r : e.rows) {
+        const auto& a = e.authors.at(r.author);
+        const QString akey = a.first + '|' + a.second;
+        const QString& p = e.publishers.at(r.publisher);
+        if (!publisherIds.contains(p)) {
+            publisherIds.insert(p, int(publisherIds.size()) + 1);
+            out << "INSERT INTO PUBLISHERS (ID, NAME, CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) VALUES ("
+                << publisherIds.value(p) << ", " << quoteSqlString(p) << ", CURRENT_DATE, -1, CURRENT_DATE, -1);\n";
+        }
+        if (!authorIds.contains(akey)) {
+            authorIds.insert(akey, int(authorIds.size()) + 1);
+            out << "INSERT INTO AUTHORS (ID, LASTNAME, FIRSTNAME, CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) "
+                   "VALUES ("
+                << authorIds.value(akey) << ", " << quoteSqlString(a.first) << ", " << quoteSqlString(a.second)
+                << ", CURRENT_DATE, -1, CURRENT_DATE, -1);\n";
+        }
+        out << "INSERT INTO BOOKS (TITLE, ISBN, BARCODE, PUBLISHINGDATE, PRICE, PUBLISHERID, AUTHORID, CREATEDATE, "
+               "CREATEUSER, UPDATEDATE, UPDATEUSER) VALUES ("
+            << quoteSqlString(r.title) << ", " << quoteSqlString(r.isbn) << ", " << quoteSqlString(r.barcode)
+            << ", '01.01." << r.year << "', " << QString(r.price).replace(',', '.') << ", " << publisherIds.value(p)
+            << ", " << authorIds.value(akey) << ", CURRENT_DATE, -1, CURRENT_DATE, -1);\n";
+        if (++n % kBatch == 0) out << "COMMIT;\n";
+    }
+    out << "COMMIT;\n";
+    out.flush();
+    return sql;
+}
+
+double cpuMs(int who)
+{
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+bool copyEmpty(const QString& path)
+{
+    QFile::remove(path);
+    if (!QFile::copy(Paths::emptyDatabase(), path)) return false;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
+}
+
+ConnectParams embedded(const QString& path)
+{
+    ConnectParams p;
+    p.database = path;
+    return p;
+}
+
+QStringList rowsOf(const QString& path)
+{
+    Connection conn;
+    conn.open(embedded(path));
+    const ResultSet rs = conn.select(QStringLiteral(
+        "select b.title, b.isbn, b.barcode, b.price, b.publishingdate, a.lastname, a.firstname, p.name from books b "
+        "left join authors a on a.id = b.authorid left join publishers p on p.id = b.publisherid order by b.id"));
+    QStringList rows;
+    for (const QVector<QVariant>& r : rs.rows) {
+        QStringList cells;
+        for (const QVariant& v : r)
+            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        rows << cells.join('|');
+    }
+    conn.close();
+    return rows;
+}
+
+double importOnce(const QString& file, const QString& db, TCsvCounters& counters)
+{
+    QElapsedTimer t;
+    t.start();
+    Connection conn;
+    conn.open(embedded(db));
+    const std::optional<QStringList> lines = ImportFile::readFile(file, ImportFile::Rule::Csv);
+    if (!lines) return -1;
+    TCsvOptions o;
+    o.kind = CsvKind::Media;
+    o.separator = QLatin1Char(';');
+    o.columnCount = 8;
+    const QStringList captions{"Titel", "Autor Nachname", "Autor Vorname", "Verlag", "ISBN", "Barcode",
+                               "Erscheinungsdatum", "Preis"};
+    for (int i = 0; i < captions.size(); ++i)
+        o.rows.append({captions[i], CsvCatalogue::fieldFor(conn, CsvKind::Media, 1031, captions[i]), i});
+    TCsvImport import(conn, o);
+    import.ImportData(*lines);
+    counters = import.counters();
+    conn.close();
+    return msSince(t);
+}
+
+double isqlOnce(const QString& script, const QString& db)
+{
+    QProcess isql;
+    isql.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer t;
+    t.start();
+    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"),
+                                           QStringLiteral("SYSDBA"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
+                                           QStringLiteral("-i"), script, embedded(db).connectionString()});
+    if (!isql.waitForFinished(1200000) || isql.exitCode() != 0) {
+        QTextStream(stderr) << "import-csv: isql-fb failed: " << isql.errorString() << '\n'
+                            << QString::fromUtf8(isql.readAll().left(2000)) << '\n';
+        return -1;
+    }
+    return msSince(t);
+}
+
+bool runImportCsv(const FigureContext& ctx)
+{
+    QTemporaryDir dir;
+    const Export e = generate(1);
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("medien.csv"));
+    const QString script = QDir(dir.path()).filePath(QStringLiteral("medien.sql"));
+    QFile f(file), s(script);
+    if (!f.open(QIODevice::WriteOnly) || f.write(csvText(e).toUtf8()) < 0 || !s.open(QIODevice::WriteOnly) ||
+        s.write(isqlScript(e).toUtf8()) < 0)
+        return false;
+    f.close();
+    s.close();
+    const QString ours = QDir(dir.path()).filePath(QStringLiteral("import.fdb"));
+    const QString theirs = QDir(dir.path()).filePath(QStringLiteral("isql.fdb"));
+    Samples import, isql, importCpu, isqlCpu;
+    TCsvCounters counters;
+    for (int i = 0; i < qMax(1, qMin(ctx.runs, 3)); ++i) {
+        if (!copyEmpty(ours) || !copyEmpty(theirs)) return false;
+        double cpu = cpuMs(RUSAGE_SELF);
+        const double ms = importOnce(file, ours, counters);
+        if (ms < 0) return false;
+        import.add(ms);
+        importCpu.add(cpuMs(RUSAGE_SELF) - cpu);
+        cpu = cpuMs(RUSAGE_CHILDREN);
+        const double isqlMs = isqlOnce(script, theirs);
+        if (isqlMs < 0) return false;
+        isql.add(isqlMs);
+        isqlCpu.add(cpuMs(RUSAGE_CHILDREN) - cpu);
+    }
+    const QStringList a = rowsOf(ours);
+    const QStringList b = rowsOf(theirs);
+    Report& rep = Report::instance();
+    rep.detail(QStringLiteral("import-csv"),
+               QStringLiteral("%1 rows, file %2 KB; %3 inserted, %4 refused; same rows as isql: %5")
+                   .arg(kRows)
+                   .arg(QFile(file).size() / 1024)
+                   .arg(counters.inserted)
+                   .arg(counters.refused)
+                   .arg(a == b && a.size() == kRows ? QStringLiteral("yes") : QStringLiteral("NO")));
+    rep.detail(QStringLiteral("import-csv"), QStringLiteral("processor time, median: import %1, isql-fb %2")
+                                                 .arg(formatMs(importCpu.median()), formatMs(isqlCpu.median())));
+    rep.add(QStringLiteral("import-csv"), QStringLiteral("100,000 media rows: CSV import"), import,
+            QStringLiteral("%1 records/s").arg(kRows / (import.median() / 1000.0), 0, 'f', 0));
+    rep.add(QStringLiteral("import-csv"), QStringLiteral("100,000 media rows: isql-fb script"), isql,
+            QStringLiteral("import / isql %1x").arg(import.median() / isql.median(), 0, 'f', 2));
+    return a == b;
+}
+
+const bool registered = registerFigure(
+    {QStringLiteral("import-csv"), 96, QStringLiteral("CSV import of 100,000 media rows against isql-fb"), &runImportCsv});
+
+} // namespace
