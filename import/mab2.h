@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Connection.h"
+#include "tools/textfile.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -20,23 +21,12 @@ namespace Mab2 {
 // The log of the import, saved in the folder the user picks.
 inline const QString kLogFileName = QStringLiteral("MAB-Import.LOG");
 
-enum class Encoding
-{
-    Ansi, // Windows-1252
-    Utf8,
-    Utf16LE,
-    Utf16BE
-};
-
-// A byte-order mark decides; without one, bytes that are valid UTF-8 and
-// contain a non-ASCII character are UTF-8, everything else Windows-1252.
-Encoding detectEncoding(const QByteArray& bytes);
-// The text of the file's bytes (a byte-order mark is dropped).
-QString decode(const QByteArray& bytes, Encoding encoding);
-// Lines ended by CR LF or LF; a last line without an ending counts too.
-QStringList splitLines(const QString& text);
-// The lines of a file; nullopt when it cannot be read.
-std::optional<QStringList> readFile(const QString& fileName, Encoding* encoding = nullptr);
+// The import file's code page and lines (the rules live with the other text files).
+using TextFile::decode;
+using TextFile::detectEncoding;
+using TextFile::Encoding;
+using TextFile::readFile;
+using TextFile::splitLines;
 
 // The settings' names of the five free texts and the eight free flags.
 QStringList freeFieldNames(Connection& conn);
