@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -78,12 +79,18 @@ QWidget* TfrmReadProgramme::buildSteps()
 {
     auto* panel = named(new QWidget(this), "pnlSteps");
     auto* l = new QVBoxLayout(panel);
-    lblStepDownload = named(new QLabel(QStringLiteral("Download der %1-Daten").arg(m_name), panel), "lblStepDownload");
+    lblStepDownload =
+        named(new QLabel(QStringLiteral("Download der %1-Daten").arg(m_name), panel), "lblStepDownload");
     lblStepRead = named(new QLabel(QStringLiteral("Einlesen der Daten"), panel), "lblStepRead");
     lblStepMatch = named(new QLabel(QStringLiteral("Abgleich mit Buchbestand"), panel), "lblStepMatch");
     lblStepResult = named(new QLabel(QStringLiteral("Ergebnis des Abgleichs"), panel), "lblStepResult");
-    for (QLabel* step : {lblStepDownload, lblStepRead, lblStepMatch, lblStepResult})
+    for (QLabel* step : {lblStepDownload, lblStepRead, lblStepMatch, lblStepResult}) {
+        // room for the text in bold, which the current stage is shown in
+        QFont bold = step->font();
+        bold.setBold(true);
+        step->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(step->text()) + 4);
         l->addWidget(step);
+    }
     l->addStretch();
     return panel;
 }
@@ -102,10 +109,11 @@ QWidget* TfrmReadProgramme::buildStartPage()
     l->addWidget(named(new QLabel(shown(explanation), page), "lblExplanation"));
     auto* group = named(new QGroupBox(QStringLiteral("%1 Daten abrufen").arg(m_name), page), "gbDownload");
     auto* g = new QVBoxLayout(group);
-    lblFilename = named(new QLabel(shown(QStringLiteral("Geben Sie hier den Dateinamen ein oder klicken Sie auf "
-                                                        "das \r\nSeiten-Symbol um die Datei zu suchen.")),
-                                   group),
-                        "lblFilename");
+    lblFilename =
+        named(new QLabel(shown(QStringLiteral("Geben Sie hier den Dateinamen ein oder klicken Sie auf "
+                                              "das \r\nSeiten-Symbol um die Datei zu suchen.")),
+                         group),
+              "lblFilename");
     g->addWidget(lblFilename);
     auto* fileRow = new QHBoxLayout;
     sFilenameEdit1 = named(new QLineEdit(group), "sFilenameEdit1");
@@ -116,12 +124,14 @@ QWidget* TfrmReadProgramme::buildStartPage()
     fileRow->addWidget(sFilenameEdit1, 1);
     fileRow->addWidget(sFilenameEdit1Button);
     g->addLayout(fileRow);
-    cbInternet = named(new QCheckBox(QStringLiteral("Daten automatisch im Internet beziehen"), group), "cbInternet");
+    cbInternet =
+        named(new QCheckBox(QStringLiteral("Daten automatisch im Internet beziehen"), group), "cbInternet");
     cbInternet->setChecked(true);
     g->addWidget(cbInternet);
     l->addWidget(group);
-    cbUseReadersAge = named(new QCheckBox(QStringLiteral("%1-Lesealter als Lesealter verwenden").arg(m_name), page),
-                            "cbUseReadersAge");
+    cbUseReadersAge =
+        named(new QCheckBox(QStringLiteral("%1-Lesealter als Lesealter verwenden").arg(m_name), page),
+              "cbUseReadersAge");
     l->addWidget(cbUseReadersAge);
     for (QCheckBox* cb : {cbInternet, cbUseReadersAge})
         connect(cb, &QCheckBox::clicked, this, &TfrmReadProgramme::SetFilenameEdit_Enabled);
@@ -201,9 +211,9 @@ void TfrmReadProgramme::SetFilenameEdit_Enabled()
 
 void TfrmReadProgramme::sFilenameEdit1ButtonClick()
 {
-    const QString file = Dialogs::instance().openFileName(QStringLiteral("%1-Datei auswählen").arg(m_name),
-                                                          QFileInfo(sFilenameEdit1->text()).absolutePath(),
-                                                          QStringLiteral("CSV-Dateien (*.csv);;Alle Dateien (*)"));
+    const QString file = Dialogs::instance().openFileName(
+        QStringLiteral("%1-Datei auswählen").arg(m_name), QFileInfo(sFilenameEdit1->text()).absolutePath(),
+        QStringLiteral("CSV-Dateien (*.csv);;Alle Dateien (*)"));
     if (!file.isEmpty()) sFilenameEdit1->setText(file);
 }
 
@@ -312,7 +322,8 @@ void TfrmReadProgramme::Import()
     try {
         fVorher = run.countMarked();
         setStage(lblStepRead);
-        showStage(QStringLiteral("Vorgang: Daten in %1-Tabelle einlesen").arg(m_name.toUpper()), int(slImport.size()));
+        showStage(QStringLiteral("Vorgang: Daten in %1-Tabelle einlesen").arg(m_name.toUpper()),
+                  int(slImport.size()));
         if (list) list->close();
         if (run.importList(slImport) && !cancel) {
             // the list is read into the search maps before the first medium

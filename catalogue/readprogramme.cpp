@@ -191,8 +191,7 @@ int TReadProgrammeRun::ListIndex::lookUp(Kind kind, const MediumKeys& k, bool* b
     if (row >= 0) return row;
     const QString title = withoutApostrophes(k.title).left(300);
     if (kind == Kind::Antolin) return find(byTitle, titleKey({title, withoutApostrophes(k.author)}));
-    return find(byTitle,
-                titleKey({title, withoutApostrophes(k.lastName), withoutApostrophes(k.firstName)}));
+    return find(byTitle, titleKey({title, withoutApostrophes(k.lastName), withoutApostrophes(k.firstName)}));
 }
 
 TReadProgrammeRun::TReadProgrammeRun(Connection& conn, Kind kind)
@@ -233,10 +232,10 @@ QString TReadProgrammeRun::saveProtocol()
 void TReadProgrammeRun::switchIndices(bool active)
 {
     try {
-        m_conn.callProcedure(QStringLiteral("P_TOGGLEINDICES"),
-                             {{QStringLiteral("P_TABLENAME"), tableName(m_kind)},
-                              {QStringLiteral("P_TYPE"), active ? QStringLiteral("ACTIVE")
-                                                                : QStringLiteral("INACTIVE")}});
+        m_conn.callProcedure(
+            QStringLiteral("P_TOGGLEINDICES"),
+            {{QStringLiteral("P_TABLENAME"), tableName(m_kind)},
+             {QStringLiteral("P_TYPE"), active ? QStringLiteral("ACTIVE") : QStringLiteral("INACTIVE")}});
     } catch (const DbError&) {
     }
     m_conn.clearStatementCache();
@@ -376,13 +375,14 @@ void TReadProgrammeRun::matchMedium(const ListIndex& list, const QVector<QVarian
 
 void TReadProgrammeRun::markError(const MediumKeys& keys, qint64 listId, const DbError& e, Protocol& batch)
 {
-    QString what = QStringLiteral("%1 - ID: %2;  ISBN: %3").arg(programmeName(m_kind)).arg(listId).arg(keys.isbn);
+    QString what =
+        QStringLiteral("%1 - ID: %2;  ISBN: %3").arg(programmeName(m_kind)).arg(listId).arg(keys.isbn);
     if (m_kind == Kind::Antolin) what += QStringLiteral(";  EAN:") + keys.ean;
     batch.errors << QStringLiteral("--------------------") << what << e.message();
 }
 
-void TReadProgrammeRun::writeMark(Transaction& tra, const MediumKeys& keys, const Mark& now, const Mark& wanted,
-                                  Protocol& batch)
+void TReadProgrammeRun::writeMark(Transaction& tra, const MediumKeys& keys, const Mark& now,
+                                  const Mark& wanted, Protocol& batch)
 {
     if (now == wanted) return;
     const bool found = wanted.antolin == 1;
@@ -390,15 +390,17 @@ void TReadProgrammeRun::writeMark(Transaction& tra, const MediumKeys& keys, cons
                                  "ANTOLIN_NUMREAD = :ANTOLIN_NUMREAD, ANTOLIN_SINCE = :ANTOLIN_SINCE");
     if (found && useReadersAge) sql += QStringLiteral(", READERSAGE = :READERSAGE");
     // Lepion saves a medium as the media list does: with the day and the user.
-    if (found && m_kind == Kind::Lepion) sql += QStringLiteral(", UPDATEDATE = CURRENT_DATE, UPDATEUSER = :UPDATEUSER");
+    if (found && m_kind == Kind::Lepion)
+        sql += QStringLiteral(", UPDATEDATE = CURRENT_DATE, UPDATEUSER = :UPDATEUSER");
     sql += QStringLiteral(" where ID = :ID");
-    const SqlParams params{{QStringLiteral("ANTOLIN"), wanted.antolin},
-                           {QStringLiteral("ANTOLIN_ID"), wanted.listId},
-                           {QStringLiteral("ANTOLIN_NUMREAD"), wanted.numRead},
-                           {QStringLiteral("ANTOLIN_SINCE"), wanted.since.isValid() ? QVariant(wanted.since) : QVariant()},
-                           {QStringLiteral("READERSAGE"), wanted.readersAge},
-                           {QStringLiteral("UPDATEUSER"), userId},
-                           {QStringLiteral("ID"), keys.id}};
+    const SqlParams params{
+        {QStringLiteral("ANTOLIN"), wanted.antolin},
+        {QStringLiteral("ANTOLIN_ID"), wanted.listId},
+        {QStringLiteral("ANTOLIN_NUMREAD"), wanted.numRead},
+        {QStringLiteral("ANTOLIN_SINCE"), wanted.since.isValid() ? QVariant(wanted.since) : QVariant()},
+        {QStringLiteral("READERSAGE"), wanted.readersAge},
+        {QStringLiteral("UPDATEUSER"), userId},
+        {QStringLiteral("ID"), keys.id}};
     try {
         tra.execute(sql, params);
     } catch (const DbError& e) {
@@ -407,14 +409,16 @@ void TReadProgrammeRun::writeMark(Transaction& tra, const MediumKeys& keys, cons
 }
 
 // The list rows a medium newly taken in stands for are flagged as in stock.
-void TReadProgrammeRun::flagNewInStock(Transaction& tra, const MediumKeys& keys, qint64 listId, Protocol& batch)
+void TReadProgrammeRun::flagNewInStock(Transaction& tra, const MediumKeys& keys, qint64 listId,
+                                       Protocol& batch)
 {
     const QString done = keys.isbn + QChar(0x1F) + keys.ean;
     if (m_flagged.contains(done)) return;
     try {
         if (m_kind == Kind::Antolin)
-            tra.execute(QStringLiteral("update ANTOLIN set NEW_IN_STOCK = 1 where ISBN = :ISBN or ISBN13 = :EAN"),
-                        {{QStringLiteral("ISBN"), keys.isbn}, {QStringLiteral("EAN"), keys.ean}});
+            tra.execute(
+                QStringLiteral("update ANTOLIN set NEW_IN_STOCK = 1 where ISBN = :ISBN or ISBN13 = :EAN"),
+                {{QStringLiteral("ISBN"), keys.isbn}, {QStringLiteral("EAN"), keys.ean}});
         else
             tra.execute(QStringLiteral("update LEPION set NEW_IN_STOCK = 1 where ISBN = :ISBN"),
                         {{QStringLiteral("ISBN"), keys.isbn}});

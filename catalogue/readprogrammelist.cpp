@@ -203,15 +203,16 @@ QStringList faultyLineEntry(Kind kind, int index, const QString& line, const QSt
                      .arg(index + 1)
               << line << error << QStringLiteral("  Autor: ") + f[0] << QStringLiteral("  Titel: ") + f[1]
               << QStringLiteral("  Verlag: ") + f[2] << QStringLiteral("  Klasse: ") + classOf(f[5])
-              << QStringLiteral("  ISBN: ") + f[3].left(10) << QStringLiteral("  ISBN_DELIM: ") + f[3].left(13)
+              << QStringLiteral("  ISBN: ") + f[3].left(10)
+              << QStringLiteral("  ISBN_DELIM: ") + f[3].left(13)
               << QStringLiteral("  ISBN13: ") + f[7].left(13)
               << QStringLiteral("  ISBN13_DELIM: ") + f[8].left(17);
         return entry;
     }
     const QStringList f = cutFields(line, 10);
-    entry << line << error << QStringLiteral("  Autor: ") + f[0] + u' ' + f[1] << QStringLiteral("  Titel: ") + f[2]
-          << QStringLiteral("  Kategorie: ") + f[3] << QStringLiteral("  Alter: ") + f[6]
-          << QStringLiteral("  ISBN: ") + f[4];
+    entry << line << error << QStringLiteral("  Autor: ") + f[0] + u' ' + f[1]
+          << QStringLiteral("  Titel: ") + f[2] << QStringLiteral("  Kategorie: ") + f[3]
+          << QStringLiteral("  Alter: ") + f[6] << QStringLiteral("  ISBN: ") + f[4];
     return entry;
 }
 
@@ -225,7 +226,8 @@ bool isCheckpoint(Kind kind, int i, int lineCount)
 QString remainingTime(qint64 elapsedMs, qint64 done, qint64 total)
 {
     qint64 seconds = 0;
-    if (done > 0 && total > done) seconds = qint64(double(elapsedMs) / double(done) * double(total - done) / 1000.0);
+    if (done > 0 && total > done)
+        seconds = qint64(double(elapsedMs) / double(done) * double(total - done) / 1000.0);
     return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 

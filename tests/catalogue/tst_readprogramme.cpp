@@ -4,8 +4,8 @@
 // title and author, the reading age, a cancel in either stage, and the
 // protocol files.
 #include "catalogue/readprogramme.h"
-#include "tools/textfile.h"
 #include "support/TestDatabase.h"
+#include "tools/textfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +18,8 @@ namespace {
 
 const QString kAntolinHeader = QStringLiteral(
     "\"Autor\";\"Titel\";\"Verlag\";\"ISBN\";\"seit\";\"Klasse\";\"gelesen\";\"ISBN13\";\"ISBN13_DELIM\"");
-const QString kLepionHeader = QStringLiteral(
-    "\"Vorname\";\"Nachname\";\"Titel\";\"Kategorie\";\"ISBN\";\"Thema\";\"Alter\";\"gelesen\";\"Wert\";\"seit\"");
+const QString kLepionHeader = QStringLiteral("\"Vorname\";\"Nachname\";\"Titel\";\"Kategorie\";\"ISBN\";"
+                                             "\"Thema\";\"Alter\";\"gelesen\";\"Wert\";\"seit\"");
 
 QString quoted(const QStringList& fields)
 {
@@ -30,12 +30,12 @@ QString quoted(const QStringList& fields)
 QString antolin(const QString& author, const QString& title, const QString& isbn, const QString& cls = "3-4",
                 const QString& readCount = "12", const QString& isbn13 = {}, const QString& delim = {})
 {
-    return quoted({author, title, QStringLiteral("Verlag"), isbn, QStringLiteral("20.03.2015"), cls, readCount,
-                   isbn13, delim});
+    return quoted({author, title, QStringLiteral("Verlag"), isbn, QStringLiteral("20.03.2015"), cls,
+                   readCount, isbn13, delim});
 }
 
 QString lepionLine(const QString& first, const QString& last, const QString& title, const QString& isbn,
-               const QString& age = "10", const QString& since = "2015-03-20")
+                   const QString& age = "10", const QString& since = "2015-03-20")
 {
     return quoted({first, last, title, QStringLiteral("Roman"), isbn, QStringLiteral("Abenteuer"), age,
                    QStringLiteral("7"), QStringLiteral("2"), since});
@@ -62,21 +62,23 @@ struct Library
                                    {{"L", m.last}, {"F", m.first}});
         auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
         return conn()
-            .scalar(QStringLiteral("insert into BOOKS (TITLE, ISBN_SHORT, ISBN, BARCODE, AUTHORID, READERSAGE) "
-                                   "values (:T, :S, :I, :B, :A, 'eigen') returning ID"),
-                    {{"T", orNull(m.title)},
-                     {"S", orNull(m.isbnShort)},
-                     {"I", orNull(m.isbn)},
-                     {"B", orNull(m.barcode)},
-                     {"A", author}})
+            .scalar(
+                QStringLiteral("insert into BOOKS (TITLE, ISBN_SHORT, ISBN, BARCODE, AUTHORID, READERSAGE) "
+                               "values (:T, :S, :I, :B, :A, 'eigen') returning ID"),
+                {{"T", orNull(m.title)},
+                 {"S", orNull(m.isbnShort)},
+                 {"I", orNull(m.isbn)},
+                 {"B", orNull(m.barcode)},
+                 {"A", author}})
             .toLongLong();
     }
     // ANTOLIN, ANTOLIN_ID, ANTOLIN_NUMREAD, ANTOLIN_SINCE, READERSAGE of a medium, as text.
     QString mark(qint64 id)
     {
         const ResultSet r = conn().select(
-            QStringLiteral("select ANTOLIN, ANTOLIN_ID, ANTOLIN_NUMREAD, ANTOLIN_SINCE, READERSAGE from BOOKS "
-                           "where ID = :ID"),
+            QStringLiteral(
+                "select ANTOLIN, ANTOLIN_ID, ANTOLIN_NUMREAD, ANTOLIN_SINCE, READERSAGE from BOOKS "
+                "where ID = :ID"),
             {{"ID", id}});
         QStringList parts;
         for (int c = 0; c < 5; ++c)
@@ -136,20 +138,48 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("output");
-        QTest::newRow("class: words before the grade") << "class" << "ab Klasse 3" << "3";
-        QTest::newRow("class: grade first stays") << "class" << "3. Klasse" << "3. Klasse";
-        QTest::newRow("class: range") << "class" << "3-4" << "3-4";
-        QTest::newRow("class: empty") << "class" << "" << "";
-        QTest::newRow("class: words only") << "class" << "Kindergarten" << "";
-        QTest::newRow("date") << "date" << "20.03.2015" << "2015-03-20";
-        QTest::newRow("date, short forms") << "date" << "1.3.15" << "2015-03-01";
-        QTest::newRow("date: no day 31") << "date" << "31.04.2015" << "invalid";
-        QTest::newRow("date: empty") << "date" << "" << "invalid";
-        QTest::newRow("lepion since") << "since" << "2015-03-20" << "2015-03-20";
-        QTest::newRow("lepion since zero") << "since" << "0000-00-00" << "none";
-        QTest::newRow("lepion since empty") << "since" << "" << "invalid";
-        QTest::newRow("remaining 187 s") << "remaining" << "187" << "3:07";
-        QTest::newRow("remaining none") << "remaining" << "0" << "0:00";
+        QTest::newRow("class: words before the grade") << "class"
+                                                       << "ab Klasse 3"
+                                                       << "3";
+        QTest::newRow("class: grade first stays") << "class"
+                                                  << "3. Klasse"
+                                                  << "3. Klasse";
+        QTest::newRow("class: range") << "class"
+                                      << "3-4"
+                                      << "3-4";
+        QTest::newRow("class: empty") << "class"
+                                      << ""
+                                      << "";
+        QTest::newRow("class: words only") << "class"
+                                           << "Kindergarten"
+                                           << "";
+        QTest::newRow("date") << "date"
+                              << "20.03.2015"
+                              << "2015-03-20";
+        QTest::newRow("date, short forms") << "date"
+                                           << "1.3.15"
+                                           << "2015-03-01";
+        QTest::newRow("date: no day 31") << "date"
+                                         << "31.04.2015"
+                                         << "invalid";
+        QTest::newRow("date: empty") << "date"
+                                     << ""
+                                     << "invalid";
+        QTest::newRow("lepion since") << "since"
+                                      << "2015-03-20"
+                                      << "2015-03-20";
+        QTest::newRow("lepion since zero") << "since"
+                                           << "0000-00-00"
+                                           << "none";
+        QTest::newRow("lepion since empty") << "since"
+                                            << ""
+                                            << "invalid";
+        QTest::newRow("remaining 187 s") << "remaining"
+                                         << "187"
+                                         << "3:07";
+        QTest::newRow("remaining none") << "remaining"
+                                        << "0"
+                                        << "0:00";
     }
     void values()
     {
@@ -157,7 +187,9 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, output);
         auto dateText = [](const std::optional<QDate>& d) {
-            return !d ? QStringLiteral("invalid") : d->isValid() ? d->toString(Qt::ISODate) : QStringLiteral("none");
+            return !d             ? QStringLiteral("invalid")
+                   : d->isValid() ? d->toString(Qt::ISODate)
+                                  : QStringLiteral("none");
         };
         if (kind == "class") QCOMPARE(classOf(input), output);
         if (kind == "date") QCOMPARE(dateText(systemDate(input)), output);
@@ -183,16 +215,20 @@ private slots:
         QCOMPARE(l.params.value("SINCE").toDate(), QDate(2015, 3, 20));
         QCOMPARE(l.params.value("AUTHOR").toString(), "Muster, Max");
         // no number to match by: not stored, no protocol
-        QCOMPARE(int(prepareLine(Kind::Antolin, antolin("A, B", "T", "")).state), int(ListLine::State::Skipped));
+        QCOMPARE(int(prepareLine(Kind::Antolin, antolin("A, B", "T", "")).state),
+                 int(ListLine::State::Skipped));
         QCOMPARE(int(prepareLine(Kind::Antolin, QString()).state), int(ListLine::State::Skipped));
         const ListLine bad = prepareLine(Kind::Antolin, antolin("A, B", "T", "3-1", "3", "zwölf"));
         QCOMPARE(int(bad.state), int(ListLine::State::Faulty));
         QVERIFY(bad.error.contains("zwölf"));
         // Lepion: the ISBN decides; an empty since is faulty, a zero since no date
-        QCOMPARE(int(prepareLine(Kind::Lepion, lepionLine("M", "X", "T", "")).state), int(ListLine::State::Skipped));
+        QCOMPARE(int(prepareLine(Kind::Lepion, lepionLine("M", "X", "T", "")).state),
+                 int(ListLine::State::Skipped));
         QCOMPARE(int(prepareLine(Kind::Lepion, lepionLine("M", "X", "T", "1", "10", "")).state),
                  int(ListLine::State::Faulty));
-        QVERIFY(prepareLine(Kind::Lepion, lepionLine("M", "X", "T", "1", "10", "0000-00-00")).params.value("SINCE").isNull());
+        QVERIFY(prepareLine(Kind::Lepion, lepionLine("M", "X", "T", "1", "10", "0000-00-00"))
+                    .params.value("SINCE")
+                    .isNull());
     }
 
     void checkpoints()
@@ -202,8 +238,8 @@ private slots:
             if (isCheckpoint(Kind::Antolin, i, 320)) antolinPoints << i;
             if (isCheckpoint(Kind::Lepion, i, 320)) lepionPoints << i;
         }
-        QCOMPARE(antolinPoints, (QList<int>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 200, 300, 311, 312, 313, 314,
-                                            315, 316, 317, 318, 319}));
+        QCOMPARE(antolinPoints, (QList<int>{10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 200,
+                                            300, 311, 312, 313, 314, 315, 316, 317, 318, 319}));
         QCOMPARE(lepionPoints, (QList<int>{100, 200, 300, 311, 312, 313, 314, 315, 316, 317, 318, 319}));
     }
 
@@ -212,7 +248,8 @@ private slots:
     void encoding_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        const QString text = kAntolinHeader + "\r\n" + antolin("Müller, Jürgen", "Die Schöne Straße", "3-1") + "\r\n";
+        const QString text =
+            kAntolinHeader + "\r\n" + antolin("Müller, Jürgen", "Die Schöne Straße", "3-1") + "\r\n";
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF") + text.toUtf8();
         QTest::newRow("UTF-8") << text.toUtf8();
         QTest::newRow("Windows-1252") << TextFile::toAnsi(text);
@@ -241,15 +278,17 @@ private slots:
         Library lib;
         auto run = lib.run(Kind::Antolin);
         const QString tooLong(600, u'x');
-        const QStringList lines{kAntolinHeader,
-                                antolin("Muster, Max", "Erstes Buch", "3-12-345678"),
-                                antolin("Muster, Max", "Ohne Nummer", ""),
-                                antolin("Muster, Max", "Zählt nicht", "3-22", "3", "oft"),
-                                antolin("Muster, Max", tooLong, "3-33"),
-                                antolin("Muster, Max", "Zweites Buch", "", "ab Klasse 2", "5", "9783000000002")};
+        const QStringList lines{
+            kAntolinHeader,
+            antolin("Muster, Max", "Erstes Buch", "3-12-345678"),
+            antolin("Muster, Max", "Ohne Nummer", ""),
+            antolin("Muster, Max", "Zählt nicht", "3-22", "3", "oft"),
+            antolin("Muster, Max", tooLong, "3-33"),
+            antolin("Muster, Max", "Zweites Buch", "", "ab Klasse 2", "5", "9783000000002")};
         QVERIFY(run->importList(lines));
         QCOMPARE(run->storedLines(), 2);
-        const ResultSet rows = lib.conn().select("select ID, TITLE, CLASS, NEW_IN_STOCK from ANTOLIN order by ID");
+        const ResultSet rows =
+            lib.conn().select("select ID, TITLE, CLASS, NEW_IN_STOCK from ANTOLIN order by ID");
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows.value(0, 0).toInt(), 1);
         QCOMPARE(rows.value(1, 0).toInt(), 2);
@@ -258,15 +297,18 @@ private slots:
         QVERIFY(rows.value(0, 3).isNull());
         QCOMPARE(lib.conn().generatorValue("ANTOLIN_GEN"), 2);
         const QStringList& errors = run->protocol().errors;
-        QCOMPARE(errors.mid(0, 3), (QStringList{"--------------", "Fehlerprotokoll Import Antolin", "--------------"}));
-        const int at = int(errors.indexOf("Fehlerhafte /defekte Zeile in der Datei ANTOLINGESAMT.CSV in Zeile 4:"));
+        QCOMPARE(errors.mid(0, 3),
+                 (QStringList{"--------------", "Fehlerprotokoll Import Antolin", "--------------"}));
+        const int at =
+            int(errors.indexOf("Fehlerhafte /defekte Zeile in der Datei ANTOLINGESAMT.CSV in Zeile 4:"));
         QVERIFY(at > 0);
         QCOMPARE(errors.at(at - 1), "-------------------");
         QCOMPARE(errors.at(at + 1), lines[3]);
         QVERIFY(errors.at(at + 2).contains("oft"));
-        QCOMPARE(errors.mid(at + 3, 8), (QStringList{"  Autor: Muster, Max", "  Titel: Zählt nicht", "  Verlag: Verlag",
-                                                     "  Klasse: 3", "  ISBN: 3-22", "  ISBN_DELIM: 3-22",
-                                                     "  ISBN13: ", "  ISBN13_DELIM: "}));
+        QCOMPARE(
+            errors.mid(at + 3, 8),
+            (QStringList{"  Autor: Muster, Max", "  Titel: Zählt nicht", "  Verlag: Verlag", "  Klasse: 3",
+                         "  ISBN: 3-22", "  ISBN_DELIM: 3-22", "  ISBN13: ", "  ISBN13_DELIM: "}));
         // the database refused the long title: that line is faulty too
         QVERIFY(errors.contains("Fehlerhafte /defekte Zeile in der Datei ANTOLINGESAMT.CSV in Zeile 5:"));
         QVERIFY(lib.file("ImportAntolin.txt").contains("Zeile 4:\r\n"));
@@ -288,24 +330,78 @@ private slots:
         QTest::addColumn<QString>("how");
         // list: 1 ISBN-10 3-12-345678 (+ 13 forms), 2 only ISBN-13 9783000000002, 3 title with umlauts,
         // 4 title with apostrophe, 5 author without first name
-        QTest::newRow("short ISBN") << "x" << "3-12-34567" << "" << "" << "" << "" << 1 << "ISBN/EAN";
-        QTest::newRow("short ISBN longer than 10") << "x" << "3-12-345678" << "" << "" << "" << "" << 1 << "ISBN/EAN";
-        QTest::newRow("ISBN-13 with hyphens") << "x" << "" << "978-3-00-000000-2" << "" << "" << "" << 2 << "ISBN/EAN";
-        QTest::newRow("ISBN-13 as stored on the list") << "x" << "" << "978-3-12-345678-9" << "" << "" << "" << 1
-                                                       << "ISBN/EAN";
-        QTest::newRow("EAN in the barcode") << "x" << "" << "" << "9783000000002" << "" << "" << 2 << "ISBN/EAN";
-        QTest::newRow("own barcode only") << "x" << "" << "" << "2000001000015" << "" << "" << 0 << "";
-        QTest::newRow("title and author with umlauts") << "Die Schöne & das Biest!" << "" << "" << "" << "Müller"
+        QTest::newRow("short ISBN") << "x"
+                                    << "3-12-34567"
+                                    << ""
+                                    << ""
+                                    << ""
+                                    << "" << 1 << "ISBN/EAN";
+        QTest::newRow("short ISBN longer than 10") << "x"
+                                                   << "3-12-345678"
+                                                   << ""
+                                                   << ""
+                                                   << ""
+                                                   << "" << 1 << "ISBN/EAN";
+        QTest::newRow("ISBN-13 with hyphens") << "x"
+                                              << ""
+                                              << "978-3-00-000000-2"
+                                              << ""
+                                              << ""
+                                              << "" << 2 << "ISBN/EAN";
+        QTest::newRow("ISBN-13 as stored on the list") << "x"
+                                                       << ""
+                                                       << "978-3-12-345678-9"
+                                                       << ""
+                                                       << ""
+                                                       << "" << 1 << "ISBN/EAN";
+        QTest::newRow("EAN in the barcode") << "x"
+                                            << ""
+                                            << ""
+                                            << "9783000000002"
+                                            << ""
+                                            << "" << 2 << "ISBN/EAN";
+        QTest::newRow("own barcode only") << "x"
+                                          << ""
+                                          << ""
+                                          << "2000001000015"
+                                          << ""
+                                          << "" << 0 << "";
+        QTest::newRow("title and author with umlauts") << "Die Schöne & das Biest!"
+                                                       << ""
+                                                       << ""
+                                                       << ""
+                                                       << "Müller"
                                                        << "Jürgen" << 3 << "Titel+Autor";
-        QTest::newRow("title differs in case") << "die schöne & das biest!" << "" << "" << "" << "Müller"
+        QTest::newRow("title differs in case") << "die schöne & das biest!"
+                                               << ""
+                                               << ""
+                                               << ""
+                                               << "Müller"
                                                << "Jürgen" << 0 << "";
-        QTest::newRow("same title, other author") << "Die Schöne & das Biest!" << "" << "" << "" << "Müller"
+        QTest::newRow("same title, other author") << "Die Schöne & das Biest!"
+                                                  << ""
+                                                  << ""
+                                                  << ""
+                                                  << "Müller"
                                                   << "Jörg" << 0 << "";
-        QTest::newRow("apostrophe: only by number") << "Peter's Reise" << "" << "" << "" << "Pan" << "Peter" << 0
-                                                    << "";
-        QTest::newRow("author without first name") << "Ohne Vorname" << "" << "" << "" << "Einzel" << "" << 5
-                                                   << "Titel+Autor";
-        QTest::newRow("nothing") << "Unbekannt" << "1-11" << "978-1" << "123" << "Nie" << "Mand" << 0 << "";
+        QTest::newRow("apostrophe: only by number") << "Peter's Reise"
+                                                    << ""
+                                                    << ""
+                                                    << ""
+                                                    << "Pan"
+                                                    << "Peter" << 0 << "";
+        QTest::newRow("author without first name") << "Ohne Vorname"
+                                                   << ""
+                                                   << ""
+                                                   << ""
+                                                   << "Einzel"
+                                                   << "" << 5 << "Titel+Autor";
+        QTest::newRow("nothing") << "Unbekannt"
+                                 << "1-11"
+                                 << "978-1"
+                                 << "123"
+                                 << "Nie"
+                                 << "Mand" << 0 << "";
     }
     void matching()
     {
@@ -320,13 +416,13 @@ private slots:
         Library lib;
         const qint64 id = lib.addMedium({title, isbnShort, isbn, barcode, last, first});
         auto run = lib.run(Kind::Antolin);
-        QVERIFY(run->importList({kAntolinHeader,
-                                 antolin("A, B", "x", "3-12-345678", "3-4", "12", "9783123456789",
-                                         "978-3-12-345678-9"),
-                                 antolin("A, B", "x", "", "3-4", "12", "9783000000002"),
-                                 antolin("Müller, Jürgen", "Die Schöne & das Biest!", "", "3-4", "12", "97830001"),
-                                 antolin("Pan, Peter", "Peter's Reise", "", "3-4", "12", "97830002"),
-                                 antolin("Einzel,", "Ohne Vorname", "", "3-4", "12", "97830003")}));
+        QVERIFY(run->importList(
+            {kAntolinHeader,
+             antolin("A, B", "x", "3-12-345678", "3-4", "12", "9783123456789", "978-3-12-345678-9"),
+             antolin("A, B", "x", "", "3-4", "12", "9783000000002"),
+             antolin("Müller, Jürgen", "Die Schöne & das Biest!", "", "3-4", "12", "97830001"),
+             antolin("Pan, Peter", "Peter's Reise", "", "3-4", "12", "97830002"),
+             antolin("Einzel,", "Ohne Vorname", "", "3-4", "12", "97830003")}));
         QVERIFY(run->matchStock());
         if (listId == 0) {
             QCOMPARE(lib.mark(id), "0|0|0|null|eigen");
@@ -378,8 +474,9 @@ private slots:
         const qint64 byTitle = lib.addMedium({"Großer Bär", "", "999", "", "Bär", "Björn"});
         const qint64 noIsbn = lib.addMedium({"Großer Bär", "", "", "", "Bär", "Björn"});
         const qint64 before = lib.addMedium({"Vorher", "", "3000000001", "", "", ""});
-        lib.conn().execute("update BOOKS set ANTOLIN = 1, ANTOLIN_ID = 5, ANTOLIN_NUMREAD = 1 where ID in (:A, :B)",
-                           {{"A", noIsbn}, {"B", before}});
+        lib.conn().execute(
+            "update BOOKS set ANTOLIN = 1, ANTOLIN_ID = 5, ANTOLIN_NUMREAD = 1 where ID in (:A, :B)",
+            {{"A", noIsbn}, {"B", before}});
         auto run = lib.run(Kind::Lepion);
         run->useReadersAge = true;
         QVERIFY(run->importList({kLepionHeader, lepionLine("Max", "Muster", "Eins", "3123456789"),
@@ -393,8 +490,10 @@ private slots:
         const Protocol& p = run->protocol();
         QCOMPARE(p.added.size(), 3 + 3);
         QCOMPARE(p.updated.size(), 3 + 1);
-        QCOMPARE(p.updated.last(), "Suche nach ISBN:3000000001 -- Titel:Vorher -- Autor:,   --> ISBN/EAN GEFUNDEN");
-        QVERIFY(p.added.contains("Suche nach ISBN:999 -- Titel:Großer Bär -- Autor:Bär,Björn   --> Titel+Autor GEFUNDEN"));
+        QCOMPARE(p.updated.last(),
+                 "Suche nach ISBN:3000000001 -- Titel:Vorher -- Autor:,   --> ISBN/EAN GEFUNDEN");
+        QVERIFY(p.added.contains(
+            "Suche nach ISBN:999 -- Titel:Großer Bär -- Autor:Bär,Björn   --> Titel+Autor GEFUNDEN"));
         QVERIFY(p.notFound.isEmpty());
         // the medium matched before keeps its list row unflagged
         QCOMPARE(lib.conn().scalar("select list(ID) from LEPION where NEW_IN_STOCK = 1").toString(), "1");
@@ -409,7 +508,8 @@ private slots:
         Library lib;
         QList<qint64> ids;
         for (int i = 0; i < 23; ++i)
-            ids << lib.addMedium({QStringLiteral("Titel %1").arg(i), QStringLiteral("3-%1").arg(i), "", "", "", ""});
+            ids << lib.addMedium(
+                {QStringLiteral("Titel %1").arg(i), QStringLiteral("3-%1").arg(i), "", "", "", ""});
         lib.conn().execute("update BOOKS set ANTOLIN = 1, ANTOLIN_ID = 77, ANTOLIN_NUMREAD = 99, "
                            "ANTOLIN_SINCE = '2001-01-01'");
         QStringList lines{kAntolinHeader};
@@ -425,7 +525,8 @@ private slots:
         for (int i = 0; i < ids.size(); ++i) {
             const QString now = lib.mark(ids[i]);
             if (i < 10)
-                QCOMPARE(now, i % 2 ? QStringLiteral("0|0|0|null|eigen") : kMatched.arg(i / 2 + 1).arg("eigen"));
+                QCOMPARE(now,
+                         i % 2 ? QStringLiteral("0|0|0|null|eigen") : kMatched.arg(i / 2 + 1).arg("eigen"));
             else
                 QCOMPARE(now, old);
         }
@@ -463,22 +564,31 @@ private slots:
         lib.addMedium({"Gefunden", "3-1", "", "", "Müller", "Jürgen"});
         lib.addMedium({"Fehlt", "", "", "", "", ""});
         auto run = lib.run(Kind::Antolin);
-        QVERIFY(run->importList({kAntolinHeader, antolin("A, B", "x", "3-1"), antolin("A, B", "x", "3-2", "3", "")}));
+        QVERIFY(run->importList(
+            {kAntolinHeader, antolin("A, B", "x", "3-1"), antolin("A, B", "x", "3-2", "3", "")}));
         QVERIFY(run->matchStock());
         const QString path = run->saveProtocol();
         QCOMPARE(QFileInfo(path).fileName(), "Protokoll.txt");
         const QByteArray bytes = lib.file("Protokoll.txt");
-        const QStringList expected{
-            "--------------", "Aktualisiert", "--------------",
-            "--------------", "Neu aufgenommen", "--------------",
-            "Suche nach ISBN10/13:3-1/* -- EAN:* -- Titel:Gefunden -- Autor:Müller, Jürgen   --> ISBN/EAN GEFUNDEN",
-            "",
-            "Nicht gefunden --> ISBN:* -- EAN:* -- Titel:Fehlt -- Autor:, ",
-            "",
-            "--------------", "Fehlerprotokoll Import Antolin", "--------------",
-            "-------------------", "Fehlerhafte /defekte Zeile in der Datei ANTOLINGESAMT.CSV in Zeile 3:"};
+        const QStringList expected{"--------------",
+                                   "Aktualisiert",
+                                   "--------------",
+                                   "--------------",
+                                   "Neu aufgenommen",
+                                   "--------------",
+                                   "Suche nach ISBN10/13:3-1/* -- EAN:* -- Titel:Gefunden -- Autor:Müller, "
+                                   "Jürgen   --> ISBN/EAN GEFUNDEN",
+                                   "",
+                                   "Nicht gefunden --> ISBN:* -- EAN:* -- Titel:Fehlt -- Autor:, ",
+                                   "",
+                                   "--------------",
+                                   "Fehlerprotokoll Import Antolin",
+                                   "--------------",
+                                   "-------------------",
+                                   "Fehlerhafte /defekte Zeile in der Datei ANTOLINGESAMT.CSV in Zeile 3:"};
         QVERIFY(bytes.startsWith(TextFile::toAnsi(expected.join("\r\n"))));
-        QVERIFY(bytes.contains(TextFile::toAnsi("--------------\r\nFehlerprotokoll Datenabgleich\r\n--------------\r\n\r\n")));
+        QVERIFY(bytes.contains(
+            TextFile::toAnsi("--------------\r\nFehlerprotokoll Datenabgleich\r\n--------------\r\n\r\n")));
         QVERIFY(bytes.endsWith("\r\n\r\n"));
         QVERIFY(bytes.contains("M\xFCller"));
     }
