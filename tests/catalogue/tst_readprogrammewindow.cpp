@@ -22,7 +22,8 @@ const QString kShots = QStringLiteral("/tmp/readprog_shots");
 
 void seed(Connection& c)
 {
-    c.execute("insert into BOOKS (TITLE, ISBN_SHORT, READERSAGE) values ('Die Schöne Straße', '3-12-34567', '9')");
+    c.execute(
+        "insert into BOOKS (TITLE, ISBN_SHORT, READERSAGE) values ('Die Schöne Straße', '3-12-34567', '9')");
     c.execute("insert into BOOKS (TITLE, ISBN) values ('Zweites', '3000000001')");
     c.execute("insert into BOOKS (TITLE) values ('Nicht drauf')");
 }
@@ -109,7 +110,8 @@ private slots:
         lib.conn().execute("update BOOKS set ANTOLIN = 1, ANTOLIN_ID = 3 where TITLE = 'Zweites'");
         QStringList lines{"\"Vorname\";\"Nachname\""};
         for (int i = 0; i < 400; ++i)
-            lines << QStringLiteral("\"M\";\"X\";\"T%1\";\"K\";\"%1\";\"T\";\"8\";\"1\";\"1\";\"2015-03-20\"").arg(i);
+            lines << QStringLiteral("\"M\";\"X\";\"T%1\";\"K\";\"%1\";\"T\";\"8\";\"1\";\"1\";\"2015-03-20\"")
+                         .arg(i);
         const QString file = writeList("lepion.csv", lines);
         TfrmLepion w(*lib.dm);
         w.show();
