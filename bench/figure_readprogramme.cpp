@@ -44,13 +44,15 @@ QStringList generateList(Connection& conn, Shares& shares)
         "select b.ISBN_SHORT, b.ISBN, b.BARCODE, b.TITLE, a.LASTNAME, a.FIRSTNAME from BOOKS b left join "
         "AUTHORS a on a.ID = b.AUTHORID"));
     QRandomGenerator rng(7);
-    QStringList lines{QStringLiteral("\"Autor\";\"Titel\";\"Verlag\";\"ISBN\";\"seit\";\"Klasse\";\"gelesen\";"
-                                     "\"ISBN13\";\"ISBN13_DELIM\"")};
+    QStringList lines{
+        QStringLiteral("\"Autor\";\"Titel\";\"Verlag\";\"ISBN\";\"seit\";\"Klasse\";\"gelesen\";"
+                       "\"ISBN13\";\"ISBN13_DELIM\"")};
     for (int n = 0; n < kTitles; ++n) {
         const int pick = int(rng.bounded(media.size()));
         const QString isbnShort = media.value(pick, 0).toString(), isbn = media.value(pick, 1).toString();
         const QString barcode = media.value(pick, 2).toString(), title = media.value(pick, 3).toString();
-        const QString author = media.value(pick, 4).toString() + QStringLiteral(", ") + media.value(pick, 5).toString();
+        const QString author =
+            media.value(pick, 4).toString() + QStringLiteral(", ") + media.value(pick, 5).toString();
         const int kind = int(rng.bounded(100));
         const QString own = QStringLiteral("97899%1").arg(n, 8, 10, QLatin1Char('0'));
         if (kind < 15 && !isbnShort.isEmpty()) {
@@ -62,7 +64,8 @@ QStringList generateList(Connection& conn, Shares& shares)
         } else if (kind < 35 && !title.contains(u'\'')) {
             lines << line(author, title, {}, own, {}, n), ++shares.byTitle;
         } else {
-            lines << line(QStringLiteral("Niemand, Nie"), QStringLiteral("Nicht im Bestand %1").arg(n), {}, own, {}, n);
+            lines << line(QStringLiteral("Niemand, Nie"), QStringLiteral("Nicht im Bestand %1").arg(n), {},
+                          own, {}, n);
         }
     }
     return lines;
@@ -108,23 +111,27 @@ bool runReadProgramme(const FigureContext& ctx)
         const QString figure = QStringLiteral("readprogramme");
         Report::instance().add(figure, QStringLiteral("list file read (%1 titles)").arg(kTitles), load);
         Report::instance().add(figure, QStringLiteral("list into the table"), import);
-        Report::instance().add(figure, QStringLiteral("matching, %1 media").arg(conn.scalar(QStringLiteral("select count(*) from BOOKS")).toInt()), matching);
+        Report::instance().add(figure,
+                               QStringLiteral("matching, %1 media")
+                                   .arg(conn.scalar(QStringLiteral("select count(*) from BOOKS")).toInt()),
+                               matching);
         Report::instance().add(figure, QStringLiteral("total"), total, QStringLiteral("target < 30 s"));
-        Report::instance().detail(figure, QStringLiteral("  list: %1 by ISBN-10, %2 by ISBN-13, %3 by EAN, %4 by "
-                                                         "title and author; %5 media marked")
-                                              .arg(shares.byIsbn10)
-                                              .arg(shares.byIsbn13)
-                                              .arg(shares.byEan)
-                                              .arg(shares.byTitle)
-                                              .arg(matched));
+        Report::instance().detail(figure,
+                                  QStringLiteral("  list: %1 by ISBN-10, %2 by ISBN-13, %3 by EAN, %4 by "
+                                                 "title and author; %5 media marked")
+                                      .arg(shares.byIsbn10)
+                                      .arg(shares.byIsbn13)
+                                      .arg(shares.byEan)
+                                      .arg(shares.byTitle)
+                                      .arg(matched));
         ok = ok && matched > 0;
     }
     QFile::remove(copy);
     return ok;
 }
 
-const bool registered = registerFigure({QStringLiteral("readprogramme"), 84,
-                                        QStringLiteral("Antolin list of 100,000 titles matched against the library"),
-                                        &runReadProgramme});
+const bool registered = registerFigure(
+    {QStringLiteral("readprogramme"), 84,
+     QStringLiteral("Antolin list of 100,000 titles matched against the library"), &runReadProgramme});
 
 } // namespace
