@@ -124,18 +124,26 @@ struct TReadProgrammeRun::ListIndex
         qint64 readCount = -1;
         QString age; // Antolin's class, Lepion's age
     };
+    using Map = QHash<QString, QVector<int>>; // every row with the value, the first first
     QVector<Entry> rows;
-    QHash<QString, int> byIsbn, byIsbn13, byDelim, byTitle;
+    Map byIsbn, byIsbn13, byDelim, byTitle;
 
-    static void add(QHash<QString, int>& map, const QString& value, int row)
+    static void add(Map& map, const QString& value, int row)
     {
         const QString key = padKey(value);
-        if (!key.isEmpty() && !map.contains(key)) map.insert(key, row);
+        if (!key.isEmpty()) map[key].append(row);
     }
-    static int find(const QHash<QString, int>& map, const QString& value)
+    static const QVector<int>* all(const Map& map, const QString& value)
     {
         const QString key = padKey(value);
-        return key.isEmpty() ? -1 : map.value(key, -1);
+        if (key.isEmpty()) return nullptr;
+        const auto it = map.constFind(key);
+        return it == map.constEnd() ? nullptr : &*it;
+    }
+    static int find(const Map& map, const QString& value)
+    {
+        const QVector<int>* rows = all(map, value);
+        return rows ? rows->first() : -1;
     }
     // The first row among the candidates (-1 for none).
     static int first(std::initializer_list<int> candidates)
@@ -368,7 +376,7 @@ void TReadProgrammeRun::matchMedium(const ListIndex& list, const QVector<QVarian
         if (m_kind == Kind::Lepion && now.listId > 0)
             batch.updated << line;
         else
-            flagNewInStock(tra, keys, e.id, batch);
+            flagNewInStock(tra, list, keys, e.id, batch);
         writeMark(tra, writeKeys, now, wanted, batch);
     }
 }
@@ -408,21 +416,26 @@ void TReadProgrammeRun::writeMark(Transaction& tra, const MediumKeys& keys, cons
     }
 }
 
-// The list rows a medium newly taken in stands for are flagged as in stock.
-void TReadProgrammeRun::flagNewInStock(Transaction& tra, const MediumKeys& keys, qint64 listId,
-                                       Protocol& batch)
+// The list rows a medium newly taken in stands for are flagged as in stock:
+// Antolin's by the ISBN key or the EAN key, Lepion's by the ISBN key. The rows
+// come from the list in memory; each is written once, by its key.
+void TReadProgrammeRun::flagNewInStock(Transaction& tra, const ListIndex& list, const MediumKeys& keys,
+                                       qint64 listId, Protocol& batch)
 {
-    const QString done = keys.isbn + QChar(0x1F) + keys.ean;
-    if (m_flagged.contains(done)) return;
+    QVector<int> rows;
+    for (const QVector<int>* some :
+         {ListIndex::all(list.byIsbn, keys.isbn),
+          m_kind == Kind::Antolin ? ListIndex::all(list.byIsbn13, keys.ean) : nullptr})
+        if (some) rows << *some;
+    const QString sql =
+        QStringLiteral("update %1 set NEW_IN_STOCK = 1 where ID = :ID").arg(tableName(m_kind));
     try {
-        if (m_kind == Kind::Antolin)
-            tra.execute(
-                QStringLiteral("update ANTOLIN set NEW_IN_STOCK = 1 where ISBN = :ISBN or ISBN13 = :EAN"),
-                {{QStringLiteral("ISBN"), keys.isbn}, {QStringLiteral("EAN"), keys.ean}});
-        else
-            tra.execute(QStringLiteral("update LEPION set NEW_IN_STOCK = 1 where ISBN = :ISBN"),
-                        {{QStringLiteral("ISBN"), keys.isbn}});
-        m_flagged.insert(done);
+        for (const int row : rows) {
+            const qint64 id = list.rows[row].id;
+            if (m_flagged.contains(id)) continue;
+            tra.execute(sql, {{QStringLiteral("ID"), id}});
+            m_flagged.insert(id);
+        }
     } catch (const DbError& e) {
         markError(keys, listId, e, batch);
     }

@@ -65,7 +65,7 @@ public:
     // Where the protocol and the error log are saved.
     QString folder;
     // Media written per transaction.
-    int batchSize = 500;
+    int batchSize = 2000;
 
     // Media with the mark set ("vorher" / "nachher").
     int countMarked();
@@ -93,7 +93,8 @@ private:
     void matchMedium(const ListIndex& list, const QVector<QVariant>& row, Protocol& batch, Transaction& tra);
     void writeMark(Transaction& tra, const MediumKeys& keys, const Mark& now, const Mark& wanted,
                    Protocol& batch);
-    void flagNewInStock(Transaction& tra, const MediumKeys& keys, qint64 listId, Protocol& batch);
+    void flagNewInStock(Transaction& tra, const ListIndex& list, const MediumKeys& keys, qint64 listId,
+                        Protocol& batch);
     void markError(const MediumKeys& keys, qint64 listId, const class DbError& e, Protocol& batch);
 
     Connection& m_conn;
@@ -103,7 +104,7 @@ private:
     bool m_errorsDirty = false;
     int m_stored = 0;
     int m_matched = 0;
-    QSet<QString> m_flagged; // keys whose list rows are flagged as in stock
+    QSet<qint64> m_flagged; // list rows flagged as in stock by this run
 };
 
 } // namespace ReadProgramme
