@@ -162,6 +162,13 @@ QString defaultListUrl()
     return readMachine(kListSetting);
 }
 
+QString lepionListUrl()
+{
+    const QUrl base(readMachine(kLepionServerSetting), QUrl::StrictMode);
+    if (base.isEmpty() || !base.isValid() || base.host().isEmpty()) return {};
+    return below(base, QStringLiteral("/lepion/daten/lepion.csv")).toString();
+}
+
 QString downloadsFolder()
 {
     QString folder = qEnvironmentVariable("TAMLO_DOWNLOAD_DIR");

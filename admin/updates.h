@@ -85,6 +85,11 @@ QUrl releaseNotesUrl(const QUrl& base);
 // The default of the data-file mode: the configured list (may be empty) and "Antolin.csv".
 QString defaultListUrl();
 inline const QString kDefaultListFile = QStringLiteral("Antolin.csv");
+// The Lepion programme's server ("https://host[:port]"), a machine setting, and
+// its title list there; empty when no server is configured.
+inline const QString kLepionServerSetting = QStringLiteral("LepionServer");
+QString lepionListUrl();
+inline const QString kLepionListFile = QStringLiteral("lepion.csv");
 // The name a downloaded setup file is kept under.
 inline const QString kUpdateFile = QStringLiteral("Update.exe");
 // The user's Downloads folder with a trailing "/" (TAMLO_DOWNLOAD_DIR when

@@ -8,6 +8,7 @@
 #include "admin/updates.h"
 #include "app/commands.h"
 #include "app/menu.h"
+#include "catalogue/fReadProgramme.h"
 #include "catalogue/frmAuthors.h"
 #include "catalogue/frmMedia.h"
 #include "catalogue/frmNewAuthor.h"
@@ -98,6 +99,16 @@ void DeskWindows::connectTo(TfrmMain& main)
         m_sqlEditor->show();
         m_sqlEditor->raise();
         m_sqlEditor->activateWindow();
+    });
+    // The matching windows live only while they are shown; the menu offers
+    // the one of the programme in use (settings.READPROMOTION).
+    main.setCommand(QStringLiteral("&Antolinabgleich"), [this, &main] {
+        TfrmAntolin frmAntolin(m_dm, &main);
+        Dialogs::instance().execModal(&frmAntolin);
+    });
+    main.setCommand(QStringLiteral("&Lepionabgleich"), [this, &main] {
+        TfrmLepion frmLepion(m_dm, &main);
+        Dialogs::instance().execModal(&frmLepion);
     });
     main.setCommand(QStringLiteral("&Inventurerfassung"),
                     [this] { Dialogs::instance().execModal(m_inventory.get()); });

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "import/importfile.h"
 #include "platform/Connection.h"
+#include "tools/textfile.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -21,16 +21,15 @@ namespace Mab2 {
 // The log of the import, saved in the folder the user picks.
 inline const QString kLogFileName = QStringLiteral("MAB-Import.LOG");
 
-// The file is read through the shared reader of the imports, by MAB2's
-// rule for UTF-8 without a byte-order mark.
-using Encoding = ImportFile::Encoding;
-using ImportFile::decode;
-using ImportFile::detectEncoding;
-using ImportFile::splitLines;
+// The import file's code page and lines (the rules live with the other text files).
+using TextFile::decode;
+using TextFile::detectEncoding;
+using TextFile::Encoding;
+using TextFile::splitLines;
 // The lines of a file; nullopt when it cannot be read.
 inline std::optional<QStringList> readFile(const QString& fileName, Encoding* encoding = nullptr)
 {
-    return ImportFile::readFile(fileName, ImportFile::Rule::Mab2, encoding);
+    return TextFile::readFile(fileName, encoding);
 }
 
 // The settings' names of the five free texts and the eight free flags.

@@ -48,6 +48,15 @@ QString tempDir()
     return QDir::cleanPath(fromEnv.isEmpty() ? QDir::tempPath() : fromEnv);
 }
 
+QString commonDocuments()
+{
+    QString dir = qEnvironmentVariable("TAMLO_DOCUMENTS_DIR");
+    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty()) dir = QDir::homePath();
+    QDir().mkpath(dir);
+    return QDir::cleanPath(dir);
+}
+
 QString firebirdLockDir()
 {
     // Not tempDir(): every process of this user (tests included) must share

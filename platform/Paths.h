@@ -17,6 +17,10 @@ QString programDir();
 QString emptyDatabase();
 // The temporary folder (TAMLO_TEMP_DIR or the system's).
 QString tempDir();
+// The documents folder shared by the users of the workstation (the protocol
+// files of imports and matching go there): TAMLO_DOCUMENTS_DIR when set, else
+// the user's documents folder. Created when missing.
+QString commonDocuments();
 // The folder for the engine's lock files of embedded use.
 QString firebirdLockDir();
 } // namespace Paths

@@ -86,6 +86,41 @@ private Q_SLOTS:
         QCOMPARE(shown, (QStringList{window, window}));
     }
 
+    // The programme in use decides which matching window the menu opens.
+    void readPromotionOpensItsMatchingWindow_data()
+    {
+        QTest::addColumn<int>("promotion");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Antolin") << 1 << "mnAntolinabgleich"
+                                 << "mnLepionabgleich"
+                                 << "frmAntolin";
+        QTest::newRow("Lepion") << 0 << "mnLepionabgleich"
+                                << "mnAntolinabgleich"
+                                << "frmLepion";
+    }
+    void readPromotionOpensItsMatchingWindow()
+    {
+        QFETCH(int, promotion);
+        QFETCH(QString, entry);
+        QFETCH(QString, other);
+        QFETCH(QString, window);
+        Desk d;
+        d.m.conn().execute("update settings set READPROMOTION = :P", {{"P", promotion}});
+        d.main.ApplyRights();
+        QString shown;
+        d.m.dialogs().queueModal([&shown](QWidget* w) {
+            shown = w->objectName();
+            return 0;
+        });
+        QVERIFY(!d.main.findChild<QAction*>(other)->isEnabled());
+        QAction* action = d.main.findChild<QAction*>(entry);
+        QVERIFY(action->isEnabled());
+        action->trigger();
+        QCOMPARE(shown, window);
+    }
+
     // The school-year change shows the media still out with former pupils.
     void classOverflowListShowsTheMediaOfLeavers()
     {
