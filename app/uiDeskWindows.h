@@ -40,6 +40,8 @@ public:
     // list of the school-year change, "SQL-&Editor", "über &Tamlo", the tips
     // window and the update check with the main window.
     void connectTo(TfrmMain& main);
+    // Backup, restore, repair, compaction, SQL file and the move to a server.
+    void connectMaintenance(TfrmMain& main);
 
     TfrmMedia* media() const { return m_media.get(); }
     TfrmAuthors* authors() const { return m_authors.get(); }

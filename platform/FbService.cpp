@@ -472,7 +472,7 @@ void FbService::restoreOnServer(const QString& backupFile, const QString& databa
     // A backup file this process can read is handed to the service itself,
     // so that a file that breaks off ends the restore with an error.
     QFile input(backupFile);
-    const bool stream = isLocalHost(m_params.hostname) && input.open(QIODevice::ReadOnly);
+    const bool stream = (m_streamLocal || isLocalHost(m_params.hostname)) && input.open(QIODevice::ReadOnly);
     const auto restoreInto = [&](const QString& db, bool replaceIt, const LineCallback& lines) {
         if (stream) input.seek(0);
         Spb s;
