@@ -21,9 +21,10 @@ TfrmServerMove::TfrmServerMove(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(pare
     setWindowTitle(QStringLiteral("Datenbank auf einen Server übertragen"));
     auto* outer = new QVBoxLayout(this);
     auto* intro = new QLabel(
-        QStringLiteral("Die Datenbank dieses Arbeitsplatzes wird gesichert, auf dem Firebird-Server "
-                       "wiederhergestellt und dort Tabelle für Tabelle geprüft. Danach arbeitet Tamlo mit dem "
-                       "neuen Profil auf dem Server.\nDie Datei %1 bleibt unverändert erhalten.")
+        QStringLiteral(
+            "Die Datenbank dieses Arbeitsplatzes wird gesichert, auf dem Firebird-Server "
+            "wiederhergestellt und dort Tabelle für Tabelle geprüft. Danach arbeitet Tamlo mit dem "
+            "neuen Profil auf dem Server.\nDie Datei %1 bleibt unverändert erhalten.")
             .arg(dm.serverData.DBName),
         this);
     intro->setObjectName(QStringLiteral("lbIntro"));

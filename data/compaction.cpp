@@ -65,8 +65,9 @@ QStringList shrinkPictures(Connection& conn, const std::function<void(int, int)>
         ++row;
         if (progress) progress(row, count);
         try {
-            const ResultSet r = conn.selectReadOnly(
-                QStringLiteral("select id, isbn, image from images where id = :ID"), {{QStringLiteral("ID"), idRow.value(0)}});
+            const ResultSet r =
+                conn.selectReadOnly(QStringLiteral("select id, isbn, image from images where id = :ID"),
+                                    {{QStringLiteral("ID"), idRow.value(0)}});
             if (r.isEmpty()) continue;
             const QString isbn = r.value(0, 1).toString();
             QByteArray small;
@@ -87,7 +88,8 @@ QStringList shrinkPictures(Connection& conn, const std::function<void(int, int)>
 void compactDatabase(Tdmtamlo_sql& dm)
 {
     const auto status = [&dm](int row, int count) {
-        if (dm.showStatus) dm.showStatus(QString::number(row) + QStringLiteral(" / ") + QString::number(count));
+        if (dm.showStatus)
+            dm.showStatus(QString::number(row) + QStringLiteral(" / ") + QString::number(count));
     };
     QStringList log;
     try {
@@ -99,7 +101,8 @@ void compactDatabase(Tdmtamlo_sql& dm)
     Maintenance::saveProtocol(log, QStringLiteral("Images.log"));
     QString backupDir;
     try {
-        backupDir = dm.ZConnection1->scalar(QStringLiteral("select BACKUPDIR from settings")).toString().trimmed();
+        backupDir =
+            dm.ZConnection1->scalar(QStringLiteral("select BACKUPDIR from settings")).toString().trimmed();
     } catch (const DbError&) {
     }
     // Written anew by backup and restore, without the space of deleted data.

@@ -221,8 +221,8 @@ struct Tdmtamlo_sql::BackupPlan
 
 Tdmtamlo_sql::BackupPlan Tdmtamlo_sql::planBackup(const QString& Zielordner, QString serverFolder, bool daily)
 {
-    const ResultSet dirs =
-        ZConnection1->select(QStringLiteral("select backupdir, BACKUPDIR_SHARE, BACKUPDIR_LOCAL from settings"));
+    const ResultSet dirs = ZConnection1->select(
+        QStringLiteral("select backupdir, BACKUPDIR_SHARE, BACKUPDIR_LOCAL from settings"));
     const QString backupDir = dirs.value(0, 0).toString().trimmed();
     const QString shareDir = dirs.value(0, 1).toString().trimmed();
     const QString localDir = dirs.value(0, 2).toString().trimmed();
@@ -244,7 +244,11 @@ Tdmtamlo_sql::BackupPlan Tdmtamlo_sql::planBackup(const QString& Zielordner, QSt
         name = manualBackupName(Clock::today());
     }
     plan.serverFile = withSeparator(serverFolder, sep) + name;
-    plan.shareFile = network ? withSeparator(shareDir, QStringLiteral("/")) + name : plan.serverFile;
+    // Without an exchange folder the server's file cannot be reached from here.
+    if (!network)
+        plan.shareFile = plan.serverFile;
+    else if (!shareDir.isEmpty())
+        plan.shareFile = withSeparator(shareDir, QStringLiteral("/")) + name;
     const QString local = Zielordner.trimmed().isEmpty() ? localDir : Zielordner.trimmed();
     if (!local.isEmpty()) plan.localFile = withSeparator(local, QStringLiteral("/")) + name;
     if (daily && !network) QFile::remove(plan.serverFile);
@@ -283,8 +287,8 @@ bool Tdmtamlo_sql::runBackup(const BackupPlan& plan)
     return true;
 }
 
-bool Tdmtamlo_sql::Backup(const QString& Zielordner, const QString& Serverordner, bool daily, bool showProtocol,
-                          bool reOpenDB)
+bool Tdmtamlo_sql::Backup(const QString& Zielordner, const QString& Serverordner, bool daily,
+                          bool showProtocol, bool reOpenDB)
 {
     slProtokoll.clear();
     if (otherClientsAttached()) {
@@ -313,13 +317,15 @@ bool Tdmtamlo_sql::Backup(const QString& Zielordner, const QString& Serverordner
         const bool copied = !plan.localFile.isEmpty() && QFile::exists(plan.localFile);
         if (ok && !daily) {
             if (isNetwork(serverData))
-                Dialogs::instance().showMessage(QStringLiteral("Die Datensicherung wurde in der Datei %1 auf "
-                                                               "dem Server %2 erstellt\n\rund zusätzlich nach "
-                                                               "%3 kopiert.")
-                                                    .arg(plan.serverFile, serverData.Hostname, plan.localFile));
+                Dialogs::instance().showMessage(
+                    QStringLiteral("Die Datensicherung wurde in der Datei %1 auf "
+                                   "dem Server %2 erstellt\n\rund zusätzlich nach "
+                                   "%3 kopiert.")
+                        .arg(plan.serverFile, serverData.Hostname, plan.localFile));
             else
-                Dialogs::instance().showMessage(QStringLiteral("Die Datensicherung wurde in der Datei %1 erstellt")
-                                                    .arg(copied ? plan.localFile : plan.serverFile));
+                Dialogs::instance().showMessage(
+                    QStringLiteral("Die Datensicherung wurde in der Datei %1 erstellt")
+                        .arg(copied ? plan.localFile : plan.serverFile));
         }
         if (!ok || showProtocol) Shell::open(logPath(QStringLiteral("backup.log")));
     }
@@ -348,8 +354,9 @@ bool Tdmtamlo_sql::Restore(const QString& Quellordner, const QString& BackupFile
         if (!network) {
             QString why;
             if (!copyReplacing(database, database + QStringLiteral("_BACKUP"), &why))
-                throw DbError(QStringLiteral("Die Sicherheitskopie der Datenbank konnte nicht angelegt werden: %1")
-                                  .arg(why));
+                throw DbError(
+                    QStringLiteral("Die Sicherheitskopie der Datenbank konnte nicht angelegt werden: %1")
+                        .arg(why));
         }
         setStatus(QStringLiteral("Wiederherstellung aus der Datensicherung läuft..."));
         runWithAccounts(accounts(*this), [&](const Account& a) {
@@ -399,8 +406,9 @@ bool Tdmtamlo_sql::Repair(const QString& /*Zielordner*/)
         if (!network) {
             QString why;
             if (!copyReplacing(database, database + QStringLiteral("_BACKUP"), &why))
-                throw DbError(QStringLiteral("Die Sicherheitskopie der Datenbank konnte nicht angelegt werden: %1")
-                                  .arg(why));
+                throw DbError(
+                    QStringLiteral("Die Sicherheitskopie der Datenbank konnte nicht angelegt werden: %1")
+                        .arg(why));
         }
         setStatus(QStringLiteral("Reparatur der Datenbank wird ausgeführt..."));
         runWithAccounts(accounts(*this), [&](const Account& a) {

@@ -5,10 +5,10 @@
 #include "platform/Dialogs.h"
 #include "platform/RegistryStore.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QRegularExpression>
 
@@ -58,11 +58,13 @@ QString copyToShare(const QString& file, const QString& share)
     if (share.isEmpty() || !QFileInfo(share).isDir())
         return QStringLiteral("Das Datenaustauschverzeichnis auf dem Server wurde nicht gefunden.");
     QString why;
-    const QString target = Maintenance::withSeparator(share, QStringLiteral("/")) + QFileInfo(file).fileName();
+    const QString target =
+        Maintenance::withSeparator(share, QStringLiteral("/")) + QFileInfo(file).fileName();
     if (Maintenance::copyReplacing(file, target, &why)) return {};
-    return QStringLiteral("Die Backup-Datei konnte nicht vom / zum Server kopiert werden.\n\rBitte prüfen Sie "
-                          "die Netzwerkeinstellungen (Servername, Zugriffsrechte, Freigaben)\n\rDie "
-                          "Windows-Fehlermeldung lautete:\n\r") +
+    return QStringLiteral(
+               "Die Backup-Datei konnte nicht vom / zum Server kopiert werden.\n\rBitte prüfen Sie "
+               "die Netzwerkeinstellungen (Servername, Zugriffsrechte, Freigaben)\n\rDie "
+               "Windows-Fehlermeldung lautete:\n\r") +
            why;
 }
 
@@ -82,8 +84,9 @@ void Datensicherung(Tdmtamlo_sql& dm)
 
 void Wiederherstellung(Tdmtamlo_sql& dm)
 {
-    const QString file = Dialogs::instance().openFileName(QStringLiteral("Datensicherung auswählen"), lastBackup(),
-                                                          QStringLiteral("Tamlo-Datensicherungen|*.fbk"));
+    const QString file =
+        Dialogs::instance().openFileName(QStringLiteral("Datensicherung auswählen"), lastBackup(),
+                                         QStringLiteral("Tamlo-Datensicherungen|*.fbk"));
     if (file.isEmpty()) return;
     if (dm.showStatus)
         dm.showStatus(QStringLiteral("Datensicherung wird in das Wiederherstellungsverzeichnis kopiert..."));
@@ -145,7 +148,8 @@ void SqlDateiAusfuehren(Tdmtamlo_sql& dm)
 {
     Dialogs& dlg = Dialogs::instance();
     if (!dlg.ask(QStringLiteral(
-            "!!!!  A C H T U N G  !!!!\n\rDie Ausführung von SQL-Befehlen kann Ihre Datenbank beschädigen und im "
+            "!!!!  A C H T U N G  !!!!\n\rDie Ausführung von SQL-Befehlen kann Ihre Datenbank beschädigen "
+            "und im "
             "schlimmsten Fall unbrauchbar machen!\n\rFühren Sie in jedem Fall vorher eine Datensicherung "
             "durch!\n\r\n\rSind Sie sicher dass Sie im nächsten Schritte eine SQL-Datei auswählen und ohne "
             "weitere Rückfragen ausführen möchten?")))

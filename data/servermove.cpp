@@ -35,7 +35,10 @@ QString compareRows(const QMap<QString, qint64>& before, const QMap<QString, qin
     QStringList diffs;
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         if (after.value(it.key(), -1) != it.value())
-            diffs << QStringLiteral("%1: %2 statt %3 Zeilen").arg(it.key()).arg(after.value(it.key(), -1)).arg(it.value());
+            diffs << QStringLiteral("%1: %2 statt %3 Zeilen")
+                         .arg(it.key())
+                         .arg(after.value(it.key(), -1))
+                         .arg(it.value());
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         if (!before.contains(it.key())) diffs << QStringLiteral("%1: nur auf dem Server").arg(it.key());
     return diffs.join(QStringLiteral("\n\r"));
@@ -46,13 +49,14 @@ bool writeProfile(const Target& t)
 {
     ProfileStore store;
     if (!store.isReadable()) return false;
-    if (store.isLocalMachine())
-        return SaveServerData(true, t.profileName, t.hostname.trimmed(), t.port, 1, t.serverOS, t.database, {}) !=
-               SaveOutcome::NotSaved;
+    // The machine's profiles are written by the administrator's helper
+    // unless this account may write them itself.
+    if (store.isLocalMachine() && !store.reg().isWritable())
+        return SaveServerData(true, t.profileName, t.hostname.trimmed(), t.port, 1, t.serverOS, t.database,
+                              {}) != SaveOutcome::NotSaved;
     const ProfileValues v{true, t.profileName, t.hostname.trimmed(), t.port, 1, t.serverOS, t.database, {}};
     const bool written = writeProfileValues(store.reg(), ProfileStore::profileKey(t.profileName), v);
-    store.reg().sync();
-    return written;
+    return store.reg().sync() && written;
 }
 
 // Backup into the temporary folder, restore on the server, compare.
@@ -110,14 +114,17 @@ QMap<QString, qint64> tableRowCounts(Connection& conn)
 QString checkTarget(const Tdmtamlo_sql& dm, const Target& t)
 {
     if (dm.serverData.Servertype == QLatin1String("network"))
-        return QStringLiteral("Die Datenbank liegt bereits auf einem Server (%1).").arg(dm.serverData.Hostname);
+        return QStringLiteral("Die Datenbank liegt bereits auf einem Server (%1).")
+            .arg(dm.serverData.Hostname);
     if (!dm.ZConnection1 || !dm.ZConnection1->isOpen())
         return QStringLiteral("Es ist keine Datenbank geöffnet.");
     if (t.hostname.trimmed().isEmpty()) return QStringLiteral("Bitte geben Sie den Namen des Servers an.");
-    if (t.port < 1 || t.port > 65535) return QStringLiteral("Bitte geben Sie einen Port zwischen 1 und 65535 an.");
+    if (t.port < 1 || t.port > 65535)
+        return QStringLiteral("Bitte geben Sie einen Port zwischen 1 und 65535 an.");
     if (t.database.trimmed().isEmpty())
         return QStringLiteral("Bitte geben Sie den Alias oder den Pfad der Datenbank auf dem Server an.");
-    if (t.profileName.trimmed().isEmpty()) return QStringLiteral("Bitte geben Sie einen Namen für das Profil an.");
+    if (t.profileName.trimmed().isEmpty())
+        return QStringLiteral("Bitte geben Sie einen Namen für das Profil an.");
     if (t.profileName.contains(QLatin1Char('/')) || t.profileName.contains(QLatin1Char('\\')))
         return QStringLiteral("Der Profilname darf keine Schrägstriche enthalten.");
     if (t.profileName.trimmed() == dm.serverData.ProfileName)
@@ -126,7 +133,8 @@ QString checkTarget(const Tdmtamlo_sql& dm, const Target& t)
     return {};
 }
 
-Outcome moveToServer(Tdmtamlo_sql& dm, const Target& target, const std::function<void(const QString&)>& progress)
+Outcome moveToServer(Tdmtamlo_sql& dm, const Target& target,
+                     const std::function<void(const QString&)>& progress)
 {
     const auto say = [&](const QString& text) {
         if (progress) progress(text);
@@ -140,9 +148,10 @@ Outcome moveToServer(Tdmtamlo_sql& dm, const Target& target, const std::function
     }
     const QString embeddedFile = dm.serverData.DBName;
     const QString embeddedProfile = dm.serverData.ProfileName;
-    const QString file = QDir(Paths::tempDir())
-                             .filePath(QStringLiteral("Serverumzug_%1.FBK")
-                                           .arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+    const QString file =
+        QDir(Paths::tempDir())
+            .filePath(
+                QStringLiteral("Serverumzug_%1.FBK").arg(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     try {
         out.rows = tableRowCounts(*dm.ZConnection1);
         dm.CloseDB();
@@ -159,9 +168,10 @@ Outcome moveToServer(Tdmtamlo_sql& dm, const Target& target, const std::function
     say(QStringLiteral("Das Profil %1 wird gespeichert...").arg(t.profileName));
     if (!writeProfile(t)) {
         dm.OpenDB();
-        out.message = QStringLiteral("Die Datenbank wurde auf den Server übertragen, das Profil %1 konnte aber "
-                                     "nicht gespeichert werden.\n\rTamlo arbeitet weiter mit der Datenbank %2.")
-                          .arg(t.profileName, embeddedFile);
+        out.message =
+            QStringLiteral("Die Datenbank wurde auf den Server übertragen, das Profil %1 konnte aber "
+                           "nicht gespeichert werden.\n\rTamlo arbeitet weiter mit der Datenbank %2.")
+                .arg(t.profileName, embeddedFile);
         return out;
     }
     dm.serverData.ProfileName = t.profileName;
@@ -178,12 +188,13 @@ Outcome moveToServer(Tdmtamlo_sql& dm, const Target& target, const std::function
     }
     ProfileStore().setStartDefault(t.profileName);
     out.ok = true;
-    out.message = QStringLiteral("Die Datenbank wurde auf den Server %1 übertragen und geprüft (%2 Tabellen).\n\r"
-                                 "Tamlo arbeitet jetzt mit dem Profil %3. Die Datei %4 bleibt unverändert "
-                                 "erhalten.")
-                      .arg(t.hostname.trimmed())
-                      .arg(out.rows.size())
-                      .arg(t.profileName, embeddedFile);
+    out.message =
+        QStringLiteral("Die Datenbank wurde auf den Server %1 übertragen und geprüft (%2 Tabellen).\n\r"
+                       "Tamlo arbeitet jetzt mit dem Profil %3. Die Datei %4 bleibt unverändert "
+                       "erhalten.")
+            .arg(t.hostname.trimmed())
+            .arg(out.rows.size())
+            .arg(t.profileName, embeddedFile);
     return out;
 }
 

@@ -24,7 +24,7 @@ struct Target
 struct Outcome
 {
     bool ok = false;
-    QString message; // German, for the librarian
+    QString message;            // German, for the librarian
     QMap<QString, qint64> rows; // rows of every table, as found on both sides
 };
 

@@ -126,6 +126,9 @@ struct ServerDataModule
             return true;
         };
         dm->DataModuleCreate();
+        // The server runs on this machine: its backup folder is the exchange folder too.
+        const QString dir = qEnvironmentVariable("TAMLO_TEST_FB_DIR");
+        dm->ZConnection1->execute("update settings set backupdir = :D, backupdir_share = :D", {{"D", dir}});
         env.dialogs().clear();
     }
 };
@@ -138,7 +141,10 @@ class TestMaintenance : public QObject
 
     static Rows rowsOf(Connection& conn) { return ServerMove::tableRowCounts(conn); }
 
-    static int books(Tdmtamlo_sql& dm) { return dm.ZConnection1->scalar("select count(*) from books").toInt(); }
+    static int books(Tdmtamlo_sql& dm)
+    {
+        return dm.ZConnection1->scalar("select count(*) from books").toInt();
+    }
 
 private Q_SLOTS:
     // --- names ---
@@ -147,7 +153,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QDate>("day");
         QTest::addColumn<QString>("name");
-        const QStringList names{"Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag", "Sonntag"};
+        const QStringList names{"Montag",  "Dienstag", "Mittwoch", "Donnerstag",
+                                "Freitag", "Samstag",  "Sonntag"};
         for (int i = 0; i < 7; ++i)
             QTest::newRow(qPrintable(names[i]))
                 << QDate(2024, 3, 11).addDays(i) << "Daily_" + names[i] + "_Tamlo_SQL.FDB.FBK";
@@ -312,7 +319,8 @@ private Q_SLOTS:
     void compactionShrinksAndRewritesTheDatabase()
     {
         TestDataModule t([](Connection& c) { SampleLibrary::seed(c); });
-        t.conn().execute("insert into images (isbn, image) values ('978-3-17', :IMG)", {{"IMG", noisyJpeg(800, 600)}});
+        t.conn().execute("insert into images (isbn, image) values ('978-3-17', :IMG)",
+                         {{"IMG", noisyJpeg(800, 600)}});
         const Rows before = rowsOf(t.conn());
         QStringList status;
         t.dm->showStatus = [&status](const QString& s) { status << s; };
@@ -393,10 +401,12 @@ private Q_SLOTS:
         QFile g(good), b(bad);
         QVERIFY(g.open(QIODevice::WriteOnly) && b.open(QIODevice::WriteOnly));
         g.write("insert into mediatypes (id, keyname) values (902, 'Datei')^\n");
-        b.write("insert into mediatypes (id, keyname) values (903, 'Halb')^\ninsert into nothing values (1)^\n");
+        b.write(
+            "insert into mediatypes (id, keyname) values (903, 'Halb')^\ninsert into nothing values (1)^\n");
         g.close();
         b.close();
-        QCOMPARE(MaintenanceCommands::runSqlFile(*t.dm, good), QStringLiteral("Die SQL-Datei wurde erfolgreich ausgeführt"));
+        QCOMPARE(MaintenanceCommands::runSqlFile(*t.dm, good),
+                 QStringLiteral("Die SQL-Datei wurde erfolgreich ausgeführt"));
         QCOMPARE(t.scalar("select count(*) from mediatypes where id = 902").toInt(), 1);
         QVERIFY(MaintenanceCommands::runSqlFile(*t.dm, bad).contains("NOTHING"));
         QCOMPARE(t.scalar("select count(*) from mediatypes where id = 903").toInt(), 0);
@@ -444,7 +454,8 @@ private Q_SLOTS:
         s.env.dialogs().clear();
         QVERIFY(!s.dm->Backup(local.path(), qEnvironmentVariable("TAMLO_TEST_FB_DIR"), false, false, false));
         QVERIFY(!s.env.dialogs().messages().isEmpty());
-        QVERIFY(s.env.dialogs().messages().first().startsWith("Für die Datensicherung ist eine besondere Anmeldung"));
+        QVERIFY(s.env.dialogs().messages().first().startsWith(
+            "Für die Datensicherung ist eine besondere Anmeldung"));
         QVERIFY(s.env.dialogs().messages().first().contains("Fehlermeldung der Datenbank:"));
     }
 
