@@ -390,6 +390,25 @@ private Q_SLOTS:
         QVERIFY(t.conn().isOpen());
     }
 
+    // The engine comes from the system's packages: the wanted client set is
+    // only recorded for the next start.
+    void clientSwitchIsRecordedForTheNextStart_data()
+    {
+        QTest::addColumn<QString>("version");
+        QTest::newRow("fb40") << "fb40";
+        QTest::newRow("fb25") << "fb25";
+    }
+    void clientSwitchIsRecordedForTheNextStart()
+    {
+        QFETCH(QString, version);
+        TestDataModule t;
+        t.dm->CheckAndChangeDBVersion(version);
+        QCOMPARE(t.dm->fWantedClientSet, version);
+        QCOMPARE(RegistryStore(RegistryStore::Scope::User)
+                     .readString(RegistryStore::baseKey(), QStringLiteral("WantedClientSet")),
+                 version);
+    }
+
     // --- the SQL file command ---
 
     void sqlFileRunsAllOrNothing()
