@@ -71,10 +71,11 @@ bool runBackup(const FigureContext& ctx)
         return false;
     }
     for (int i = 0; i < ctx.runs; ++i) {
-        const double b = gbak({QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                               ctx.database, gbk});
+        const double b = gbak(
+            {QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), ctx.database, gbk});
         QFile::remove(gdb);
-        const double r = gbak({QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), gbk, gdb});
+        const double r =
+            gbak({QStringLiteral("-c"), QStringLiteral("-user"), QStringLiteral("SYSDBA"), gbk, gdb});
         if (b < 0 || r < 0) return false;
         toolBackup.add(b);
         toolRestore.add(r);
@@ -83,7 +84,8 @@ bool runBackup(const FigureContext& ctx)
     Report& rep = Report::instance();
     rep.add(kFigure, QStringLiteral("backup (FbService, verbose)"), ourBackup, rate(dbMb, ourBackup));
     rep.add(kFigure, QStringLiteral("backup (gbak -b)"), toolBackup, rate(dbMb, toolBackup));
-    rep.add(kFigure, QStringLiteral("restore (FbService, checked, swapped in)"), ourRestore, rate(fbkMb, ourRestore));
+    rep.add(kFigure, QStringLiteral("restore (FbService, checked, swapped in)"), ourRestore,
+            rate(fbkMb, ourRestore));
     rep.add(kFigure, QStringLiteral("restore (gbak -c)"), toolRestore, rate(fbkMb, toolRestore));
     rep.detail(kFigure, QStringLiteral("ours / gbak, median: backup %1x, restore %2x")
                             .arg(ourBackup.median() / toolBackup.median(), 0, 'f', 2)
@@ -92,7 +94,8 @@ bool runBackup(const FigureContext& ctx)
 }
 
 const bool registered = registerFigure(
-    {kFigure, 95, QStringLiteral("backup and restore of the library through the service manager, next to gbak"),
+    {kFigure, 95,
+     QStringLiteral("backup and restore of the library through the service manager, next to gbak"),
      &runBackup});
 
 } // namespace

@@ -136,8 +136,9 @@ public:
             m_current = m.captured(1);
             m_rows.insert(m_current, 0);
         } else if (const auto m = rows.match(line); m.hasMatch() && !m_current.isEmpty()) {
+            // A verbose restore reports every 10,000 rows of a large table
+            // on the way; the last count before the next table is its total.
             m_rows.insert(m_current, m.captured(1).toLongLong());
-            m_current.clear();
         }
     }
     const QHash<QString, qint64>& rows() const { return m_rows; }

@@ -21,10 +21,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("database");
         QTest::addColumn<QString>("profile");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no server") << "" << "tamlo_sql" << "Server" << "Bitte geben Sie den Namen des Servers an.";
-        QTest::newRow("no database") << "srv" << " " << "Server"
-                                     << "Bitte geben Sie den Alias oder den Pfad der Datenbank auf dem Server an.";
-        QTest::newRow("no profile") << "srv" << "tamlo_sql" << "" << "Bitte geben Sie einen Namen für das Profil an.";
+        QTest::newRow("no server") << ""
+                                   << "tamlo_sql"
+                                   << "Server"
+                                   << "Bitte geben Sie den Namen des Servers an.";
+        QTest::newRow("no database")
+            << "srv"
+            << " "
+            << "Server"
+            << "Bitte geben Sie den Alias oder den Pfad der Datenbank auf dem Server an.";
+        QTest::newRow("no profile") << "srv"
+                                    << "tamlo_sql"
+                                    << ""
+                                    << "Bitte geben Sie einen Namen für das Profil an.";
     }
     void incompleteInputIsRefused()
     {
@@ -51,8 +60,10 @@ private Q_SLOTS:
         child<QSpinBox>(&w, "edPort")->setValue(1); // nobody listens there
         QVERIFY(!w.btnStartClick());
         QCOMPARE(t.messages().size(), 1);
-        QVERIFY(t.messages().first().startsWith("Die Datenbank konnte nicht auf den Server übertragen werden."));
-        QVERIFY(child<QPlainTextEdit>(&w, "mmProtocol")->toPlainText().contains("Datensicherung der Datenbank"));
+        QVERIFY(
+            t.messages().first().startsWith("Die Datenbank konnte nicht auf den Server übertragen werden."));
+        QVERIFY(
+            child<QPlainTextEdit>(&w, "mmProtocol")->toPlainText().contains("Datensicherung der Datenbank"));
         QVERIFY(child<QPushButton>(&w, "btnStart")->isEnabled());
         QCOMPARE(t.dm->serverData.Servertype, QStringLiteral("embedded"));
         QVERIFY(t.conn().isOpen());

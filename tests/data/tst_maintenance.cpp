@@ -176,7 +176,12 @@ private Q_SLOTS:
 
     void backupAndRestoreKeepEveryRow()
     {
-        TestDataModule t([](Connection& c) { SampleLibrary::seed(c); });
+        // A table past 10,000 rows: the restore protocol counts it in steps.
+        TestDataModule t([](Connection& c) {
+            SampleLibrary::seed(c);
+            c.execute("execute block as declare i int = 0; begin while (i < 10050) do begin "
+                      "insert into images (isbn) values ('x' || :i); i = i + 1; end end");
+        });
         Clock::setFixed(QDateTime(QDate(2024, 3, 15), QTime(10, 0)));
         QTemporaryDir target;
         const Rows before = rowsOf(t.conn());
