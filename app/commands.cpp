@@ -57,6 +57,7 @@ const QList<MenuEntry>& menuEntries()
         entry("&Extras", "&Änderung Datenbank (SQL-Datei ausführen)", "mnSQLDatei", Right::SuperAdmin, true),
         entry("&Extras", "&Reparatur der Datenbank", "mnReparatur", Right::Admin),
         entry("&Extras", "Datenbank &verkleinern", "mnVerkleinern"),
+        entry("&Extras", "Datenbank auf einen Se&rver übertragen", "mnServerUebertragen", Right::SuperAdmin),
         entry("&Extras", "SQL-&Editor", "mnSQLEditor", Right::None, true),
 
         entry("&Info", "&Hilfe", "mnHilfe"),

@@ -3,6 +3,7 @@
 #include "admin/frmAbout.h"
 #include "admin/frmCheckUpdates.h"
 #include "admin/frmSettings.h"
+#include "admin/frmServerMove.h"
 #include "admin/frmSqlEditor.h"
 #include "admin/frmTipps.h"
 #include "admin/updates.h"
@@ -18,8 +19,10 @@
 #include "circulation/frmLend.h"
 #include "circulation/frmShowBooks.h"
 #include "circulation/uiReservation.h"
+#include "data/compaction.h"
 #include "data/dmTamlo.h"
 #include "import/frmImport.h"
+#include "data/maintenancecommands.h"
 #include "import/frmImportMAB2.h"
 #include "import/frmMigrate.h"
 #include "lookup/frmBookAPI.h"
@@ -31,6 +34,8 @@
 #include "reports/frmNewLabel.h"
 #include "reports/frmPrint.h"
 #include "stocktaking/frmInventory.h"
+
+#include <QPointer>
 
 DeskWindows::DeskWindows(Tdmtamlo_sql& dm)
     : m_dm(dm), m_media(std::make_unique<TfrmMedia>(dm)), m_authors(std::make_unique<TfrmAuthors>(dm)),
@@ -127,6 +132,7 @@ void DeskWindows::connectTo(TfrmMain& main)
     main.setCommand(QStringLiteral("&Orvik Buchdaten-Community"),
                     [this, &main] { TBookAPI::execute(m_dm, &main); });
     main.setCommand(QStringLiteral("&Einstellungen"), [this, &main] { showSettings(m_dm, main, false); });
+    connectMaintenance(main);
     main.setCommand(QStringLiteral("über &Tamlo"), [this] { Dialogs::instance().execModal(m_about.get()); });
     // The tips and the update windows live only while they are shown.
     main.setTipsWindow([this, &main] {
@@ -176,6 +182,34 @@ void DeskWindows::showSettings(Tdmtamlo_sql& dm, TfrmMain& main, bool schoolData
     TfrmSettings frmSettings(dm, &main);
     if (schoolData) frmSettings.showSchoolData();
     Dialogs::instance().execModal(&frmSettings);
+}
+
+void DeskWindows::connectMaintenance(TfrmMain& main)
+{
+    // The status bar of the main window tells what a backup or restore does.
+    const QPointer<TfrmMain> window(&main);
+    m_dm.showStatus = [window](const QString& text) {
+        if (window) window->ShowStatusBar(text);
+    };
+    m_dm.hideStatus = [window] {
+        if (window) window->HideStatusBar();
+    };
+    main.dailyBackup = [this] {
+        if (m_dm.ZConnection1->isOpen()) m_dm.DailyBackup();
+    };
+    main.setCommand(QStringLiteral("Daten&sicherung"), [this] { MaintenanceCommands::Datensicherung(m_dm); });
+    main.setCommand(QStringLiteral("&Wiederherstellung"),
+                    [this] { MaintenanceCommands::Wiederherstellung(m_dm); });
+    main.setCommand(QStringLiteral("&Reparatur der Datenbank"),
+                    [this] { MaintenanceCommands::Reparatur(m_dm); });
+    main.setCommand(QStringLiteral("Datenbank &verkleinern"), [this] { Compaction::compactDatabase(m_dm); });
+    main.setCommand(QStringLiteral("&Änderung Datenbank (SQL-Datei ausführen)"),
+                    [this] { MaintenanceCommands::SqlDateiAusfuehren(m_dm); });
+    main.setCommand(QStringLiteral("Datenbank auf einen Se&rver übertragen"), [this, &main] {
+        TfrmServerMove frmServerMove(m_dm, &main);
+        Dialogs::instance().execModal(&frmServerMove);
+        main.ApplyRights();
+    });
 }
 
 int DeskWindows::selectMedium(const QList<int>& bookIds)

@@ -45,6 +45,8 @@ public:
     // installed before it exists).
     static void installSettingsWindow(Tdmtamlo_sql& dm);
     static void showSettings(Tdmtamlo_sql& dm, TfrmMain& main, bool schoolData);
+    // Backup, restore, repair, compaction, SQL file and the move to a server.
+    void connectMaintenance(TfrmMain& main);
 
     TfrmMedia* media() const { return m_media.get(); }
     TfrmAuthors* authors() const { return m_authors.get(); }

@@ -6,6 +6,7 @@
 #include "data/profiles.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorLog.h"
+#include "platform/Mail.h"
 #include "platform/Paths.h"
 #include "platform/RegistryStore.h"
 
@@ -492,9 +493,28 @@ void Tdmtamlo_sql::Reindex(bool force)
     }
 }
 
+void Tdmtamlo_sql::reportUpdateError(const QString& text)
+{
+    Dialogs::instance().showMessage(text);
+    // The maker hears of it by mail, sent in the library's name.
+    TMailMessage m;
+    m.Subject = QStringLiteral("Fehler bei SQL-Update der Datenbank");
+    m.Body = text;
+    try {
+        const ResultSet r = ZConnection1->select(QStringLiteral("select LIBRARYNAME, EMAIL from settings"));
+        m.FromName = r.value(0, 0).toString().trimmed();
+        m.FromAddress = r.value(0, 1).toString().trimmed();
+    } catch (const DbError&) {
+        // the mail goes without a sender's name
+    }
+    m.ToName = Mail::supportName();
+    m.ToAddress = Mail::supportAddress();
+    m.ShowDialog = true;
+    SendMailSimpleMapi(m);
+}
+
 bool Tdmtamlo_sql::importUpdateFile(const QString& fileName)
 {
-    Dialogs& dlg = Dialogs::instance();
     const QString errorHead = QStringLiteral("Beim Update ist ein Fehler aufgetreten. Die Fehlermeldung kann "
                                              "nun per Mail an Orvik gesendet werden.");
     const ConnectParams base = ZConnection1->params();
@@ -524,8 +544,8 @@ bool Tdmtamlo_sql::importUpdateFile(const QString& fileName)
             ZConnection1->executeScript(script);
         }
     } catch (const DbError& e) {
-        dlg.showMessage(errorHead + QStringLiteral(" Executing Updates: ") + QStringLiteral("Error :") +
-                        e.message() + QStringLiteral(" Creating Stored Procedure TMP_UPDATE_DB"));
+        reportUpdateError(errorHead + QStringLiteral(" Executing Updates: ") + QStringLiteral("Error :") +
+                          e.message() + QStringLiteral(" Creating Stored Procedure TMP_UPDATE_DB"));
         ok = false;
     }
     if (ok) {
@@ -546,8 +566,8 @@ bool Tdmtamlo_sql::importUpdateFile(const QString& fileName)
                     QStringLiteral("update books set PRINT_LABEL=0 where PRINT_LABEL is null"));
             }
         } catch (const DbError& e) {
-            dlg.showMessage(errorHead + QStringLiteral(" Executing Updates: ") + QStringLiteral("Error :") +
-                            e.message());
+            reportUpdateError(errorHead + QStringLiteral(" Executing Updates: ") + QStringLiteral("Error :") +
+                              e.message());
             ok = false;
         }
     }

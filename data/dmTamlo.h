@@ -9,6 +9,10 @@
 #include <functional>
 #include <memory>
 
+class FbService;
+namespace Maintenance {
+struct Account;
+}
 enum class LoanDirection;
 enum class FilterKind;
 struct MediaSearch;
@@ -122,6 +126,21 @@ public:
     // Records the wanted client set ("fb40"/"fb25") for the next start.
     void CheckAndChangeDBVersion(const QString& version);
 
+    // --- backup, restore, repair (maintenance.cpp) ---
+    // True when the backup was written (and copied where asked).
+    bool Backup(const QString& Zielordner, const QString& Serverordner, bool daily, bool showProtocol,
+                bool reOpenDB);
+    bool DailyBackup();
+    bool Restore(const QString& Quellordner, const QString& BackupFilename, bool showProtocol,
+                 bool forceReindex);
+    bool Repair(const QString& Zielordner);
+    // From now on OpenDB connects under the product account (after work that
+    // needed the administrator login).
+    void useProductAccount() { m_useProductAccount = true; }
+    // The main window's status bar while maintenance runs (registered by it).
+    std::function<void(const QString&)> showStatus;
+    std::function<void()> hideStatus;
+
     // The connection parameters the profile leads to (step 4 of OpenDB).
     static ConnectParams connectParamsFor(const TDBServerData& data, const QString& user,
                                           const QString& password);
@@ -186,6 +205,15 @@ Q_SIGNALS:
     void databaseClosed();
 
 private:
+    struct BackupPlan;
+    BackupPlan planBackup(const QString& Zielordner, QString serverFolder, bool daily);
+    bool runBackup(const BackupPlan& plan);
+    void setStatus(const QString& text);
+    void clearStatus();
+    bool otherClientsAttached();
+    FbService serviceFor(const Maintenance::Account& account) const;
+    QString maintenanceDatabase() const;
+    void reportUpdateError(const QString& text);
     void createDatasets();
     // The steps of OpenDB.
     bool readProfile(TDBServerData& data);

@@ -136,8 +136,9 @@ public:
             m_current = m.captured(1);
             m_rows.insert(m_current, 0);
         } else if (const auto m = rows.match(line); m.hasMatch() && !m_current.isEmpty()) {
+            // A verbose restore reports every 10,000 rows of a large table
+            // on the way; the last count before the next table is its total.
             m_rows.insert(m_current, m.captured(1).toLongLong());
-            m_current.clear();
         }
     }
     const QHash<QString, qint64>& rows() const { return m_rows; }
@@ -472,7 +473,7 @@ void FbService::restoreOnServer(const QString& backupFile, const QString& databa
     // A backup file this process can read is handed to the service itself,
     // so that a file that breaks off ends the restore with an error.
     QFile input(backupFile);
-    const bool stream = isLocalHost(m_params.hostname) && input.open(QIODevice::ReadOnly);
+    const bool stream = (m_streamLocal || isLocalHost(m_params.hostname)) && input.open(QIODevice::ReadOnly);
     const auto restoreInto = [&](const QString& db, bool replaceIt, const LineCallback& lines) {
         if (stream) input.seek(0);
         Spb s;

@@ -59,6 +59,11 @@ public:
     // Called between reads of the service's output, at least about once a
     // second while a service runs, so a window can stay alive.
     void setIdleHook(std::function<void()> hook) { m_idle = std::move(hook); }
+    // A restore on a server reads a backup file that this process can read
+    // through the service connection, also from a remote server (the file is
+    // then one of this workstation, not of the server). Without it only a
+    // server on this machine is fed that way.
+    void setStreamLocalBackups(bool on) { m_streamLocal = on; }
 
     // Verbose gbak backup into backupFile (replaced when it exists).
     void backup(const QString& database, const QString& backupFile, const LineCallback& onLine = {});
@@ -100,4 +105,5 @@ private:
 
     ServiceParams m_params;
     std::function<void()> m_idle;
+    bool m_streamLocal = false;
 };

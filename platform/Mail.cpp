@@ -246,12 +246,12 @@ SmtpSettings smtpSettings()
 
 QString supportName()
 {
-    return readMachine(QStringLiteral("SupportName"));
+    return readMachine(QStringLiteral("SupportName"), QStringLiteral("Orvik Support"));
 }
 
 QString supportAddress()
 {
-    return readMachine(QStringLiteral("SupportAddress"));
+    return readMachine(QStringLiteral("SupportAddress"), QStringLiteral("support@orvik.de"));
 }
 
 QString mapiErrorText(int result)

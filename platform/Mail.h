@@ -43,7 +43,7 @@ namespace Mail {
 // SmtpServer, SmtpPort (25), SmtpUser, SmtpPassword, SmtpSender (envelope
 // sender; empty = FromAddress), SmtpTls (1 = TLS required, the default; 0 =
 // TLS when the server offers it, for a local relay), SmtpTimeout (seconds,
-// 30), SupportName, SupportAddress.
+// 30), SupportName ("Orvik Support"), SupportAddress ("support@orvik.de").
 struct SmtpSettings
 {
     QString server;

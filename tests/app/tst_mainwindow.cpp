@@ -108,14 +108,16 @@ private Q_SLOTS:
         QTest::newRow("no super-administrate right")
             << QStringLiteral("s") << 1
             << QStringList{"&Lepionabgleich", "&Datenübernahme aus Tamlo 2.9",
-                           "&Änderung Datenbank (SQL-Datei ausführen)"};
+                           "&Änderung Datenbank (SQL-Datei ausführen)",
+                           "Datenbank auf einen Se&rver übertragen"};
         QTest::newRow("reader only") << QStringLiteral("wlas") << 0
                                      << (QStringList{"&Antolinabgleich", "&Lepionabgleich", "Ausleihe",
                                                      "Rückgabe", "Daten&sicherung", "&Einstellungen",
                                                      "&Wiederherstellung", "&Schuljahreswechsel",
                                                      "&Reparatur der Datenbank",
                                                      "&Datenübernahme aus Tamlo 2.9",
-                                                     "&Änderung Datenbank (SQL-Datei ausführen)"} +
+                                                     "&Änderung Datenbank (SQL-Datei ausführen)",
+                                                     "Datenbank auf einen Se&rver übertragen"} +
                                          writeEntries);
     }
     void applyRights()
