@@ -40,14 +40,16 @@ int runningNumber(const QString& code)
 QString controlCode(const QString& code, int count)
 {
     if (code.size() != 13 || !hasSystemBarcode(code) || count <= 1 || !allDigits(code)) return {};
-    return kSystemPrefix + QStringLiteral("%1").arg(runningNumber(code) + count - 1, 5, 10, QLatin1Char('0')) +
+    return kSystemPrefix +
+           QStringLiteral("%1").arg(runningNumber(code) + count - 1, 5, 10, QLatin1Char('0')) +
            QStringLiteral("X");
 }
 
 bool rangeFree(Connection& conn, const QString& startCode, int count, int templateId)
 {
     const QString first = startCode.left(12);
-    const QString last = QStringLiteral("%1").arg(first.toLongLong() + qMax(count, 1) - 1, 12, 10, QLatin1Char('0'));
+    const QString last =
+        QStringLiteral("%1").arg(first.toLongLong() + qMax(count, 1) - 1, 12, 10, QLatin1Char('0'));
     const QVariant taken = conn.scalar(QStringLiteral("select COUNT(*) as bcCount from books where "
                                                       "barcode like '20%' and left(barcode,12) >= :FIRST "
                                                       "AND left(barcode,12) <= :LAST AND ID <> :ID"),
@@ -81,7 +83,8 @@ QString resultMessage(int count, const QString& firstCode, const QString& lastCo
                                   "Anzahl Medien: %1\n\rerster Barcode: %2\n\rletzter Barcode:   %3\n\r\n\r")
                        .arg(count)
                        .arg(firstCode, lastCode);
-    if (method == LabelMethod::BookData) text += QStringLiteral("Es werden nun die benötigten Etiketten gedruckt");
+    if (method == LabelMethod::BookData)
+        text += QStringLiteral("Es werden nun die benötigten Etiketten gedruckt");
     return text;
 }
 
@@ -93,16 +96,18 @@ QString invalidStartCode()
 
 QString rangeTaken()
 {
-    return QStringLiteral("Der eingegebene Barcode kann nicht als Startwert verwendet werden, da\n\rbereits mit "
-                          "20 beginnende Barcodes aus dem Nummernbereich verwendet werden,\n\rder sich aus diesem "
-                          "Startwert und der Anzahl ergibt.");
+    return QStringLiteral(
+        "Der eingegebene Barcode kann nicht als Startwert verwendet werden, da\n\rbereits mit "
+        "20 beginnende Barcodes aus dem Nummernbereich verwendet werden,\n\rder sich aus diesem "
+        "Startwert und der Anzahl ergibt.");
 }
 
 QString templateWithoutLabel()
 {
-    return QStringLiteral("Das zur Erstellung des Klassensatzes als Vorlage verwendeten Buch\n\rhat noch keinen "
-                          "eingescannten Barcodeaufkleber.\n\rBitte bringen Sie einen Aufkleber an und scannen "
-                          "diesen nun ein.");
+    return QStringLiteral(
+        "Das zur Erstellung des Klassensatzes als Vorlage verwendeten Buch\n\rhat noch keinen "
+        "eingescannten Barcodeaufkleber.\n\rBitte bringen Sie einen Aufkleber an und scannen "
+        "diesen nun ein.");
 }
 
 QString incompleteTemplate()
@@ -133,14 +138,16 @@ QString helpText(int n)
     switch (n) {
     case 1:
         return QStringLiteral(
-            "Ein Klassensatz besteht aus vielen gleichen Exemplaren eines Lehrmittels. Erfassen Sie zuerst ein "
+            "Ein Klassensatz besteht aus vielen gleichen Exemplaren eines Lehrmittels. Erfassen Sie zuerst "
+            "ein "
             "Exemplar vollständig (Medientyp, Schulfach, Klassenstufen) als Vorlage; alle weiteren Exemplare "
             "werden mit den Daten der Vorlage angelegt und erhalten je einen eigenen Barcode.");
     case 2:
         return QStringLiteral(
             "1) Massenduck: Sie arbeiten mit einfachen Etiketten, die vorab über Datei -> Drucken -> "
             "Buchaufkleber gedruckt wurden. Kleben Sie die Etiketten in fortlaufender Reihenfolge auf die "
-            "Exemplare, scannen Sie das erste Etikett als Startwert ein und geben Sie die Anzahl der Medien im "
+            "Exemplare, scannen Sie das erste Etikett als Startwert ein und geben Sie die Anzahl der Medien "
+            "im "
             "Satz an. Die Vorlage erhält den Startwert, die Kopien die folgenden Nummern.");
     default:
         return QStringLiteral(

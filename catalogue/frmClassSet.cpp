@@ -32,7 +32,8 @@ TfrmClassSet::TfrmClassSet(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent),
     connect(edCount, &QSpinBox::editingFinished, this, [this] { edCountExit(); });
     connect(edCount, &QSpinBox::valueChanged, this, [this] { edCountExit(); });
     connect(btnCreate, &QPushButton::clicked, this, [this] { guarded([this] { btnCreateClick(); }); });
-    connect(btnPrintLabels, &QPushButton::clicked, this, [this] { guarded([this] { btnPrintLabelsClick(); }); });
+    connect(btnPrintLabels, &QPushButton::clicked, this,
+            [this] { guarded([this] { btnPrintLabelsClick(); }); });
     connect(btnHelp, &QPushButton::clicked, this, [this] { btnHelpClick(); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -59,7 +60,8 @@ void TfrmClassSet::buildTemplateAndCodes(QVBoxLayout* root)
     edBarcode->setMaxLength(13);
     codes->addWidget(edBarcode, 1, 0);
     lblLastCode = named(new QLabel(this), "lblLastCode");
-    lblLastCode->setMinimumWidth(lblLastCode->fontMetrics().horizontalAdvance(QStringLiteral("2000001000000X")));
+    lblLastCode->setMinimumWidth(
+        lblLastCode->fontMetrics().horizontalAdvance(QStringLiteral("2000001000000X")));
     codes->addWidget(lblLastCode, 1, 1);
     lblControl = named(new QLabel(ClassSet::controlCaption(), this), "lblControl");
     codes->addWidget(lblControl, 1, 2);
@@ -73,7 +75,8 @@ void TfrmClassSet::buildTemplateAndCodes(QVBoxLayout* root)
     auto* buttons = new QHBoxLayout;
     btnCreate = button(QStringLiteral("Klassensatz erstellen"), "btnCreate", this);
     btnPrintLabels = button(QStringLiteral("Medienaufkleber drucken"), "btnPrintLabels", this);
-    cbEditTemplate = named(new QCheckBox(QStringLiteral("Vorlage dem Ausdruck bearbeiten"), this), "cbEditTemplate");
+    cbEditTemplate =
+        named(new QCheckBox(QStringLiteral("Vorlage dem Ausdruck bearbeiten"), this), "cbEditTemplate");
     buttons->addWidget(btnCreate);
     buttons->addWidget(btnPrintLabels);
     buttons->addWidget(cbEditTemplate);
@@ -220,9 +223,9 @@ void TfrmClassSet::btnCreateClick()
 void TfrmClassSet::btnPrintLabelsClick()
 {
     const QString file = ReportStore::getReportFilename(m_dm, QStringLiteral("REP_MediaLabel"));
-    ReportRun::runTemplate(m_dm, file, {},
-                           cbEditTemplate->isChecked() ? ReportRun::Mode::Design : ReportRun::Mode::PrintDirect,
-                           this);
+    ReportRun::runTemplate(
+        m_dm, file, {}, cbEditTemplate->isChecked() ? ReportRun::Mode::Design : ReportRun::Mode::PrintDirect,
+        this);
 }
 
 void TfrmClassSet::btnHelpClick()

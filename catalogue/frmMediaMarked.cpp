@@ -82,7 +82,7 @@ void TfrmMedia::mnReturnMarkedClick()
     old_id = -2;
     DataChange();
     Dialogs::instance().showMessage(count.visited() == 0 ? MarkedRows::cancelledMessage()
-                                                          : MarkedRows::returnReport(count));
+                                                         : MarkedRows::returnReport(count));
 }
 
 void TfrmMedia::mnDeleteMarkedClick()
@@ -110,7 +110,7 @@ void TfrmMedia::mnDeleteMarkedClick()
     old_id = -2;
     DataChange();
     Dialogs::instance().showMessage(count.visited() == 0 ? MarkedRows::cancelledMessage()
-                                                          : MarkedRows::deleteReport(count));
+                                                         : MarkedRows::deleteReport(count));
 }
 
 void TfrmMedia::mmReviewDblClick()

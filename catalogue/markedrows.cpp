@@ -24,8 +24,9 @@ namespace {
 
 QString safetyFirst()
 {
-    return QStringLiteral("Dieser Vorgang kann nicht rückgängig gemacht werden. Sie sollten zur Sicherheit\r\n"
-                          "vorher eine Datensicherung erstellt haben!'\r\n\r\n");
+    return QStringLiteral(
+        "Dieser Vorgang kann nicht rückgängig gemacht werden. Sie sollten zur Sicherheit\r\n"
+        "vorher eine Datensicherung erstellt haben!'\r\n\r\n");
 }
 
 } // namespace
@@ -33,13 +34,15 @@ QString safetyFirst()
 QString returnQuestion()
 {
     return safetyFirst() +
-           QStringLiteral("Sind Sie sicher, dass Sie alle markierten Medien als zurückgegeben buchen möchten?");
+           QStringLiteral(
+               "Sind Sie sicher, dass Sie alle markierten Medien als zurückgegeben buchen möchten?");
 }
 
 QString deleteQuestion()
 {
-    return safetyFirst() + QStringLiteral("Sind Sie sicher, dass Sie alle markierten Zeilen unwiderruflich aus "
-                                          "der Tabelle löschen wollen?");
+    return safetyFirst() +
+           QStringLiteral("Sind Sie sicher, dass Sie alle markierten Zeilen unwiderruflich aus "
+                          "der Tabelle löschen wollen?");
 }
 
 QString cancelledMessage()
@@ -57,9 +60,9 @@ QString returnReport(const Count& c)
 
 QString deleteReport(const Count& c)
 {
-    return QStringLiteral(
-               "Änderungen ausgeführt\r\nEs wurden %1 Datensätze gelöscht.\n\rEs wurden %2 ausgeliehene Titel "
-               "nicht gelöscht.")
+    return QStringLiteral("Änderungen ausgeführt\r\nEs wurden %1 Datensätze gelöscht.\n\rEs wurden %2 "
+                          "ausgeliehene Titel "
+                          "nicht gelöscht.")
         .arg(c.done)
         .arg(c.skipped);
 }

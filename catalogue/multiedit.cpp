@@ -56,7 +56,8 @@ bool isClassColumn(const QString& column)
 
 Table tableOf(const QString& aufrufer)
 {
-    return aufrufer.compare(QLatin1String("Readers"), Qt::CaseInsensitive) == 0 ? Table::Readers : Table::Books;
+    return aufrufer.compare(QLatin1String("Readers"), Qt::CaseInsensitive) == 0 ? Table::Readers
+                                                                                : Table::Books;
 }
 
 QList<Field> fields(Table table)
@@ -100,8 +101,9 @@ QString checkEntries(const QList<Entry>& entries)
     for (const Entry& e : entries) {
         if (e.field.kind == Kind::Number || e.field.kind == Kind::MaxTitles) {
             if (!numberValue(e.value.toString()))
-                return QStringLiteral("Bei \"%1\" ist \"%2\" keine gültige Zahl.\n\rBitte geben Sie eine ganze "
-                                      "Zahl ein oder lassen Sie das Feld leer.")
+                return QStringLiteral(
+                           "Bei \"%1\" ist \"%2\" keine gültige Zahl.\n\rBitte geben Sie eine ganze "
+                           "Zahl ein oder lassen Sie das Feld leer.")
                     .arg(e.field.caption, e.value.toString());
         } else if (e.field.kind == Kind::Date && !e.value.toDate().isValid()) {
             return QStringLiteral("Bei \"%1\" ist kein gültiges Datum angegeben.").arg(e.field.caption);
@@ -158,20 +160,21 @@ QString MediaType::text() const
 
 QList<MediaType> mediaTypes(Connection& conn)
 {
-    const ResultSet rows = conn.selectReadOnly(
-        QStringLiteral("select ID, KEYNAME, DESCRIPTION from MEDIATYPES order by ID"));
+    const ResultSet rows =
+        conn.selectReadOnly(QStringLiteral("select ID, KEYNAME, DESCRIPTION from MEDIATYPES order by ID"));
     QList<MediaType> types;
     for (int i = 0; i < rows.size(); ++i)
-        types << MediaType{rows.value(i, 0).toInt(), rows.value(i, 1).toString(), rows.value(i, 2).toString()};
+        types << MediaType{rows.value(i, 0).toInt(), rows.value(i, 1).toString(),
+                           rows.value(i, 2).toString()};
     return types;
 }
 
 std::optional<int> mediaTypeId(Connection& conn, const QString& key, const QString& description)
 {
-    const QVariant id = conn.scalar(
-        QStringLiteral("select first 1 id from MediaTypes where coalesce(Keyname, '') = :KEY "
-                       "AND coalesce(Description, '') = :DESCRIPTION order by id"),
-        {{QStringLiteral("KEY"), key}, {QStringLiteral("DESCRIPTION"), description}});
+    const QVariant id =
+        conn.scalar(QStringLiteral("select first 1 id from MediaTypes where coalesce(Keyname, '') = :KEY "
+                                   "AND coalesce(Description, '') = :DESCRIPTION order by id"),
+                    {{QStringLiteral("KEY"), key}, {QStringLiteral("DESCRIPTION"), description}});
     if (id.isNull()) return std::nullopt;
     return id.toInt();
 }
@@ -237,14 +240,16 @@ Outcome run(Dataset& ds, const QList<int>& ids, const QList<Entry>& entries, boo
 
 QString errorText(const std::exception& e)
 {
-    const QString kind = dynamic_cast<const DbError*>(&e) ? QStringLiteral("DbError") : QStringLiteral("Exception");
+    const QString kind =
+        dynamic_cast<const DbError*>(&e) ? QStringLiteral("DbError") : QStringLiteral("Exception");
     return kind + QStringLiteral(" error raised, with message : ") + QString::fromUtf8(e.what());
 }
 
 QString explanation()
 {
-    return QStringLiteral("Alle mit einem Häkchen versehenen Datenfelder werden in dem markierten Zeilen mit dem "
-                          "eingestellten Wert  überschrieben");
+    return QStringLiteral(
+        "Alle mit einem Häkchen versehenen Datenfelder werden in dem markierten Zeilen mit dem "
+        "eingestellten Wert  überschrieben");
 }
 
 QString confirmQuestion()
@@ -268,7 +273,8 @@ QString doneMessage(int changed)
 
 QString nothingTicked()
 {
-    return QStringLiteral("Es ist kein Datenfeld mit einem Häkchen versehen. Es wurden keine Daten geändert.");
+    return QStringLiteral(
+        "Es ist kein Datenfeld mit einem Häkchen versehen. Es wurden keine Daten geändert.");
 }
 
 QString mediaTypeMissing()

@@ -41,7 +41,7 @@ struct Field
     QString caption; // the check box's text
     QString column;
     Kind kind = Kind::Text;
-    bool appendable = false; // "ersetzen" / "anhängen"
+    bool appendable = false;  // "ersetzen" / "anhängen"
     bool subjectList = false; // a drop-down of the subjects in use
     QString flagText;         // the value box of a flag ("ist ein Schulbuch")
 };
@@ -94,7 +94,8 @@ struct Outcome
 // A row that fails is handed to onError and the walk goes on; progress gets
 // the number of rows done.
 Outcome run(Dataset& ds, const QList<int>& ids, const QList<Entry>& entries, bool changeBackDate,
-            const std::function<void(int done)>& progress, const std::function<void(const QString&)>& onError);
+            const std::function<void(int done)>& progress,
+            const std::function<void(const QString&)>& onError);
 
 // "<class> error raised, with message : <text>"
 QString errorText(const std::exception& e);
