@@ -45,10 +45,11 @@ void seedMedia(Connection& c)
         "(4, 'Momo', 'Roman', 0, 0, null, null, 1, current_date - 3, current_date + 11, null, 1)",
         "(5, 'Tintenherz', 'Fantasy', 0, 0, null, null, null, null, null, null, 1)"};
     for (const char* r : rows)
-        c.execute(QStringLiteral("insert into books (ID, TITLE, FREETEXT4, ISSCHOOLBOOK, SB_USECLASS, "
-                                 "SB_CLASS_FROM, SB_CLASS_TO, READERID, DATE_OUT, DATE_BACK, SUBJECT, MEDIATYPE) "
-                                 "values ") +
-                  QLatin1String(r));
+        c.execute(
+            QStringLiteral("insert into books (ID, TITLE, FREETEXT4, ISSCHOOLBOOK, SB_USECLASS, "
+                           "SB_CLASS_FROM, SB_CLASS_TO, READERID, DATE_OUT, DATE_BACK, SUBJECT, MEDIATYPE) "
+                           "values ") +
+            QLatin1String(r));
     c.execute("insert into protocol (ID, BOOKID, READERID, DATE_OUT, DATE_BACK_EXPECTED, STATUS) values "
               "(1, 1, 1, current_date - 3, '2031-07-15', 1)");
     c.execute("insert into protocol (ID, BOOKID, READERID, DATE_OUT, DATE_BACK_EXPECTED, STATUS) values "
@@ -71,7 +72,8 @@ void tick(QWidget* w, const QString& name, const QString& value = {}, bool appen
         flag->setChecked(!value.isEmpty());
     else if (auto* date = qobject_cast<QDateEdit*>(control))
         date->setDate(QDate::fromString(value, Qt::ISODate));
-    if (append) child<QRadioButton>(w, QStringLiteral("rb") + name + QStringLiteral("Append"))->setChecked(true);
+    if (append)
+        child<QRadioButton>(w, QStringLiteral("rb") + name + QStringLiteral("Append"))->setChecked(true);
 }
 
 struct Media
@@ -103,7 +105,8 @@ struct Media
     }
     QVariant value(int id, const char* column)
     {
-        return c.scalar(QStringLiteral("select %1 from books where ID = %2").arg(QLatin1String(column)).arg(id));
+        return c.scalar(
+            QStringLiteral("select %1 from books where ID = %2").arg(QLatin1String(column)).arg(id));
     }
 };
 
@@ -132,8 +135,7 @@ private Q_SLOTS:
                 child<QLineEdit>(w, "edKeywords")->setText("nicht übernehmen");
             },
             "multiedit_media");
-        QCOMPARE(m.c.t.messages(),
-                 (QStringList{MultiEdit::confirmQuestion(), MultiEdit::doneMessage(3)}));
+        QCOMPARE(m.c.t.messages(), (QStringList{MultiEdit::confirmQuestion(), MultiEdit::doneMessage(3)}));
         for (int id : {1, 3, 4}) {
             QCOMPARE(m.value(id, "FREETEXT4").toString(), QStringLiteral("Regal B"));
             QCOMPARE(m.value(id, "MEDIATYPE").toInt(), 20);
@@ -149,8 +151,9 @@ private Q_SLOTS:
         QCOMPARE(m.value(5, "MEDIATYPE").toInt(), 1);
         QVERIFY(m.c.w->tableModel()->marked().isEmpty());
         // the record rules stamped every row
-        QCOMPARE(m.c.scalar("select count(*) from books where UPDATEDATE is not null and ID in (1, 3, 4)").toInt(),
-                 3);
+        QCOMPARE(
+            m.c.scalar("select count(*) from books where UPDATEDATE is not null and ID in (1, 3, 4)").toInt(),
+            3);
     }
 
     void freetextReplaceOrAppend_data()
@@ -195,9 +198,8 @@ private Q_SLOTS:
             tick(w, "ClassTo", "7");
             QCOMPARE(w->pbProgress->value(), 0);
         });
-        QCOMPARE(m.c.t.messages(),
-                 (QStringList{MultiEdit::confirmQuestion(), MultiEdit::backDateQuestion(),
-                              MultiEdit::doneMessage(3)}));
+        QCOMPARE(m.c.t.messages(), (QStringList{MultiEdit::confirmQuestion(), MultiEdit::backDateQuestion(),
+                                                MultiEdit::doneMessage(3)}));
         for (int id : {1, 3, 4}) {
             QCOMPARE(m.value(id, "SB_CLASS_TO").toInt(), 7);
             QCOMPARE(m.value(id, "SB_USECLASS").toInt(), 1);
@@ -216,7 +218,8 @@ private Q_SLOTS:
     {
         Media m;
         // medium 2's title cannot take the appended text
-        m.c.t.conn().execute("update books set TITLE = :T where ID = 2", {{"T", QString(505, QLatin1Char('a'))}});
+        m.c.t.conn().execute("update books set TITLE = :T where ID = 2",
+                             {{"T", QString(505, QLatin1Char('a'))}});
         m.c.books()->refresh();
         m.mark({1, 2, 3});
         m.c.t.dialogs().queueAnswer(Dialogs::Button::Yes);
@@ -236,10 +239,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::newRow("class with letters") << "ClassFrom"
-                                            << "5a"
-                                            << "Bei \"Klasse von\" ist \"5a\" keine gültige Zahl.\n\rBitte geben "
-                                               "Sie eine ganze Zahl ein oder lassen Sie das Feld leer.";
+        QTest::newRow("class with letters")
+            << "ClassFrom"
+            << "5a"
+            << "Bei \"Klasse von\" ist \"5a\" keine gültige Zahl.\n\rBitte geben "
+               "Sie eine ganze Zahl ein oder lassen Sie das Feld leer.";
         QTest::newRow("nothing ticked") << ""
                                         << "" << MultiEdit::nothingTicked();
     }
@@ -273,7 +277,8 @@ private Q_SLOTS:
     {
         TestDataModule t([](Connection& c) {
             SeedRows{"readers",
-                     {"ID", "LASTNAME", "FIRSTNAME", "ACTIVE", "CLASS", "ZIP", "B_MAXTITLES", "MAXTITLES", "B_CHECKED"},
+                     {"ID", "LASTNAME", "FIRSTNAME", "ACTIVE", "CLASS", "ZIP", "B_MAXTITLES", "MAXTITLES",
+                      "B_CHECKED"},
                      {{1, "Berger", "Sabine", 1, 5, "12345", 1, 3, 0},
                       {2, "Müller", "Anna", 1, 5, "12345", 1, 3, 0},
                       {3, "Özdemir", "Can", 1, 6, "12345", 1, 3, 0}}}
@@ -305,8 +310,9 @@ private Q_SLOTS:
         child<QAction>(&w, "mnMultiEdit")->trigger();
         QCOMPARE(page, QStringLiteral("tsReaders"));
         QCOMPARE(t.messages(), (QStringList{MultiEdit::confirmQuestion(), MultiEdit::doneMessage(2)}));
-        const ResultSet r = t.conn().select("select ID, MAXTITLES, B_MAXTITLES, CLASS_PREFIX, CLASS, B_CHECKED, ZIP "
-                                            "from readers order by ID");
+        const ResultSet r =
+            t.conn().select("select ID, MAXTITLES, B_MAXTITLES, CLASS_PREFIX, CLASS, B_CHECKED, ZIP "
+                            "from readers order by ID");
         for (int row : {0, 2}) {
             QVERIFY(r.value(row, 1).isNull());
             QCOMPARE(r.value(row, 2).toInt(), 0);
