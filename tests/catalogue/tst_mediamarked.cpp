@@ -1,7 +1,7 @@
+#include "admin/uiHtmlView.h"
 #include "catalogue/frmHTMLView.h"
 #include "catalogue/markedrows.h"
 #include "circulation/frmLend.h"
-#include "admin/uiHtmlView.h"
 #include "mediawindowsteps.h"
 #include "support/LocalHttpServer.h"
 
@@ -52,7 +52,9 @@ struct Marked
     Marked()
     {
         lend = std::make_unique<TfrmLend>(*c.t.dm);
-        c.create().returnBookHook = [this](int id, bool showMask) { return lend->returnDirect(id, showMask); };
+        c.create().returnBookHook = [this](int id, bool showMask) {
+            return lend->returnDirect(id, showMask);
+        };
         c.open();
         c.showPage("tsTable");
     }
@@ -80,9 +82,10 @@ private Q_SLOTS:
         const QStringList messages = m.c.t.messages();
         QCOMPARE(messages.first(), MarkedRows::returnQuestion());
         QCOMPARE(messages.last(), MarkedRows::returnReport({3, 2}));
-        QCOMPARE(messages.last(),
-                 QStringLiteral("Änderungen ausgeführt\r\nEs wurden 3 Datensätze als zurückgegeben gebucht.\n\r"
-                                "Es wurden 2 nicht ausgeliehene Titel übersprungen."));
+        QCOMPARE(
+            messages.last(),
+            QStringLiteral("Änderungen ausgeführt\r\nEs wurden 3 Datensätze als zurückgegeben gebucht.\n\r"
+                           "Es wurden 2 nicht ausgeliehene Titel übersprungen."));
         // every loan was closed by the lending booking, not just the medium's columns
         QCOMPARE(m.count("select count(*) from books where READERID is not null"), 0);
         QCOMPARE(m.count("select count(*) from protocol where DATE_BACK is null"), 0);
@@ -96,10 +99,11 @@ private Q_SLOTS:
         m.mark({1, 2, 4, 5});
         m.c.t.dialogs().queueAnswer(Dialogs::Button::Yes);
         m.c.get<QAction>("mnDeleteMarked")->trigger();
-        QCOMPARE(m.c.t.messages(),
-                 (QStringList{MarkedRows::deleteQuestion(),
-                              QStringLiteral("Änderungen ausgeführt\r\nEs wurden 2 Datensätze gelöscht.\n\rEs "
-                                             "wurden 2 ausgeliehene Titel nicht gelöscht.")}));
+        QCOMPARE(
+            m.c.t.messages(),
+            (QStringList{MarkedRows::deleteQuestion(),
+                         QStringLiteral("Änderungen ausgeführt\r\nEs wurden 2 Datensätze gelöscht.\n\rEs "
+                                        "wurden 2 ausgeliehene Titel nicht gelöscht.")}));
         QCOMPARE(m.count("select count(*) from books where ID in (2, 4)"), 0);
         QCOMPARE(m.count("select count(*) from books"), 4);
         QCOMPARE(listedIds(m.c.books()).size(), 4);
