@@ -8,6 +8,7 @@
 
 #include "catalogue/frmMedia.h"
 
+#include "catalogue/frmClassSet.h"
 #include "catalogue/mediacovers.h"
 #include "catalogue/medialists.h"
 #include "catalogue/mediarules.h"
@@ -42,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
@@ -118,6 +120,7 @@ TfrmMedia::TfrmMedia(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(
     coAuthors->close();
     loadGridSettings();
     bgColor = details->edTitle->palette().color(QPalette::Base);
+    m_classSet = new TfrmClassSet(dm, this);
 }
 
 TfrmMedia::~TfrmMedia()
@@ -227,6 +230,8 @@ void TfrmMedia::connectDetails()
     on(d->btnDeleteReservation, &QPushButton::clicked, &TfrmMedia::btnDeleteReservationClick);
     on(d->btnInternetLookup, &QPushButton::clicked, &TfrmMedia::btnInternetLookupClick);
     on(d->btnPrintLabel, &QPushButton::clicked, &TfrmMedia::btnPrintLabelClick);
+    on(d->btnClassSet, &QPushButton::clicked, &TfrmMedia::btnClassSetClick);
+    d->mmReview->viewport()->installEventFilter(this);
 }
 
 void TfrmMedia::connectPages()
@@ -242,6 +247,11 @@ void TfrmMedia::connectPages()
     connect(table, &TablePage::marksChanged, this, [this] { showMarkedCount(); });
     connect(table, &TablePage::detailsWanted, this, [this] { pcMain->setCurrentWidget(details); });
     connect(table, &TablePage::multiLookupWanted, this, [this] { mnMultiLookupClick(); });
+    connect(table, &TablePage::multiEditWanted, this, [this] { guarded([this] { mnMultiEditClick(); }); });
+    connect(table, &TablePage::returnMarkedWanted, this,
+            [this] { guarded([this] { mnReturnMarkedClick(); }); });
+    connect(table, &TablePage::deleteMarkedWanted, this,
+            [this] { guarded([this] { mnDeleteMarkedClick(); }); });
     coAuthors->pickAuthor = [this] { return pickAuthor && ensureSaved() && pickAuthor(); };
     history->showReader = [this](int readerId) {
         if (showReader) showReader(readerId);
@@ -396,12 +406,11 @@ void TfrmMedia::applyRights()
     // the inventory number comes from the database when INV_AUTO is on
     const bool invAuto = TSettings(m_dm.qrySettings).invAuto();
     details->edInventoryNo->setReadOnly(invAuto || !write);
-    table->applyRights(write);
+    table->applyRights(write, create);
 
     btnSaveClose->setEnabled(write);
     details->btnInternetLookup->setEnabled(write && bool(internetLookup));
-    // class sets come with their own window
-    details->btnClassSet->setEnabled(false);
+    details->btnClassSet->setEnabled(write);
     details->btnPrintLabel->setEnabled(write);
     btnNew->setEnabled(create);
     btnSave->setEnabled(create);
@@ -601,5 +610,9 @@ bool TfrmMedia::eventFilter(QObject* watched, QEvent* event)
     if ((watched == details->edClassFrom || watched == details->edClassTo) &&
         event->type() == QEvent::FocusIn)
         edClassEnter();
+    if (watched == details->mmReview->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        guarded([this] { mmReviewDblClick(); });
+        return true;
+    }
     return QDialog::eventFilter(watched, event);
 }

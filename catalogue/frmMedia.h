@@ -21,6 +21,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class Tdmtamlo_sql;
+class TfrmClassSet;
 
 namespace MediaWindow {
 class CoAuthorsPage;
@@ -132,6 +133,13 @@ public:
     void mnCreateBarcodeClick();
     void btnInternetLookupClick();
     void mnMultiLookupClick(); // "&Buchdatenabruf für markierte Zeilen"
+    // --- marked rows, review, class set (frmMediaMarked.cpp) ---
+    void mnMultiEditClick();    // "&Mehrfachänderung für markierte Zeilen"
+    void mnReturnMarkedClick(); // "&Zurückgeben der markierten Medien "
+    void mnDeleteMarkedClick(); // "&Löschen der markierten Zeilen"
+    void mmReviewDblClick();    // the review in the HTML view
+    void btnClassSetClick();    // "Klassensatz erstellen"
+    TfrmClassSet* classSetWindow() const { return m_classSet; }
     void btnPrintLabelClick();
     void cbSchoolbookClick();
     void edClassEnter();
@@ -234,6 +242,11 @@ private:
     QPushButton* btnSaveClose = nullptr;
     QPushButton* btnCancel = nullptr;
 
+    // Marked rows are returned or deleted one after the other: the record on
+    // show is not redrawn for each.
+    void walkMarked(const std::function<void()>& walk);
+
+    TfrmClassSet* m_classSet = nullptr;
     bool m_skipActivation = false;
     bool m_inDataChange = false;
     bool m_closing = false;

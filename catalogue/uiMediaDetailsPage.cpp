@@ -209,13 +209,16 @@ QBoxLayout* DetailsPage::sidePanel()
     lblReservedReader = reservation.reader;
     lblReservedFrom = reservation.from;
     lblReservedUntil = reservation.until;
+    lblReservedMailSent = valueLabel("lblReservedMailSent", reservation.box);
+    reservation.grid->addWidget(new QLabel(QStringLiteral("reserv.-Mail am"), reservation.box), 2, 0, 1, 2);
+    reservation.grid->addWidget(lblReservedMailSent, 2, 2, 1, 2);
     btnReserve = button(QStringLiteral("jetzt reservieren"), "btnReserve", reservation.box);
     btnReserve->setToolTip(QStringLiteral("das aktuelle Buch für einen Leser reservieren"));
     btnDeleteReservation =
         button(QStringLiteral("Reservierung entfernen"), "btnDeleteReservation", reservation.box);
     btnDeleteReservation->setToolTip(QStringLiteral("die vorhandene Reservierung entfernen"));
-    reservation.grid->addWidget(btnReserve, 2, 0, 1, 4);
-    reservation.grid->addWidget(btnDeleteReservation, 3, 0, 1, 4);
+    reservation.grid->addWidget(btnReserve, 3, 0, 1, 4);
+    reservation.grid->addWidget(btnDeleteReservation, 4, 0, 1, 4);
     right->addWidget(reservation.box);
 
     btnInternetLookup = button(QStringLiteral("Internet-Datenabruf"), "btnInternetLookup", this);
@@ -302,6 +305,7 @@ void DetailsPage::bind(DataBinder* binder, Dataset* authorList, Dataset* publish
     binder->bindLabel(lblDateBack, QStringLiteral("DATE_BACK"));
     binder->bindLabel(lblReservedFrom, QStringLiteral("RESERVED_FROM"));
     binder->bindLabel(lblReservedUntil, QStringLiteral("RESERVED_UNTIL"));
+    binder->bindLabel(lblReservedMailSent, QStringLiteral("RESERVED_MAILSENT"));
 
     connect(cbSubject->lineEdit(), &QLineEdit::textEdited, this,
             [this](const QString& text) { guarded([this, text] { cbSubjectUserChange(text); }); });

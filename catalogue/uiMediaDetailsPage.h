@@ -97,6 +97,7 @@ public:
     QLabel* lblReservedReader = nullptr;
     QLabel* lblReservedFrom = nullptr;
     QLabel* lblReservedUntil = nullptr;
+    QLabel* lblReservedMailSent = nullptr; // "reserv.-Mail am"
     QPushButton* btnLend = nullptr;
     QPushButton* btnReturn = nullptr;
     QPushButton* btnReserve = nullptr;

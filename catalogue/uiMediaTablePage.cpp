@@ -330,17 +330,19 @@ void TablePage::buildMenu()
 {
     pmTable = new QMenu(grdBooks);
     pmTable->setObjectName(QStringLiteral("pmTable"));
-    // operations on marked rows come with their own windows
-    const auto later = [this](const char* caption) {
+    const auto entry = [this](const char* caption, const char* name, void (TablePage::*wanted)()) {
         QAction* a = pmTable->addAction(QString::fromUtf8(caption));
-        a->setEnabled(false);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, wanted);
+        return a;
     };
-    later("&Mehrfachänderung für markierte Zeilen");
-    mnMultiLookup = pmTable->addAction(QStringLiteral("&Buchdatenabruf für markierte Zeilen"));
-    mnMultiLookup->setObjectName(QStringLiteral("mnMultiLookup"));
-    connect(mnMultiLookup, &QAction::triggered, this, &TablePage::multiLookupWanted);
-    later("&Zurückgeben der markierten Medien ");
-    later("&Löschen der markierten Zeilen");
+    mnMultiEdit = entry("&Mehrfachänderung für markierte Zeilen", "mnMultiEdit", &TablePage::multiEditWanted);
+    mnMultiLookup =
+        entry("&Buchdatenabruf für markierte Zeilen", "mnMultiLookup", &TablePage::multiLookupWanted);
+    mnReturnMarked =
+        entry("&Zurückgeben der markierten Medien ", "mnReturnMarked", &TablePage::returnMarkedWanted);
+    mnDeleteMarked =
+        entry("&Löschen der markierten Zeilen", "mnDeleteMarked", &TablePage::deleteMarkedWanted);
     mnExport = pmTable->addAction(QStringLiteral("&Export"));
     mnExport->setObjectName(QStringLiteral("mnExport"));
     connect(mnExport, &QAction::triggered, this, [this] { mnExportClick(); });
@@ -353,7 +355,7 @@ void TablePage::buildMenu()
             [this](const QPoint& pos) { pmTable->exec(grdBooks->viewport()->mapToGlobal(pos)); });
 }
 
-void TablePage::applyRights(bool write)
+void TablePage::applyRights(bool write, bool change)
 {
     dsBooks->setEditable(write);
     grdBooks->setEditTriggers(write ? QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked
@@ -363,7 +365,10 @@ void TablePage::applyRights(bool write)
         Q_EMIT marksChanged();
     }
     mnResetColumns->setEnabled(true);
+    mnMultiEdit->setEnabled(write);
     mnMultiLookup->setEnabled(write);
+    mnReturnMarked->setEnabled(write);
+    mnDeleteMarked->setEnabled(write && change);
 }
 
 void TablePage::tsTableShow()

@@ -65,8 +65,9 @@ public:
     // The subject column's pick list.
     std::function<QStringList()> subjects;
 
-    // Editing and marking come with the write right.
-    void applyRights(bool write);
+    // Editing and marking come with the write right; deleting marked rows
+    // also needs the right to delete.
+    void applyRights(bool write, bool change = true);
     // Entering the page: the free-text titles from the settings, the cursor
     // on the current medium.
     void tsTableShow();
@@ -78,7 +79,10 @@ public:
     QTableView* grdBooks = nullptr;
     MediaTableModel* dsBooks = nullptr;
     QMenu* pmTable = nullptr;
+    QAction* mnMultiEdit = nullptr;
     QAction* mnMultiLookup = nullptr;
+    QAction* mnReturnMarked = nullptr;
+    QAction* mnDeleteMarked = nullptr;
     QAction* mnExport = nullptr;
     QAction* mnResetColumns = nullptr;
 
@@ -89,6 +93,12 @@ Q_SIGNALS:
     void detailsWanted();
     // "&Buchdatenabruf für markierte Zeilen".
     void multiLookupWanted();
+    // "&Mehrfachänderung für markierte Zeilen".
+    void multiEditWanted();
+    // "&Zurückgeben der markierten Medien ".
+    void returnMarkedWanted();
+    // "&Löschen der markierten Zeilen".
+    void deleteMarkedWanted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

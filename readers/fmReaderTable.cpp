@@ -79,8 +79,6 @@ void TfmReaderTable::buildMenu()
     pmReaders->addSeparator();
     mnResetLayout = pmReaders->addAction(QStringLiteral("&Zurücksetzen auf Standardansicht"));
     mnResetLayout->setObjectName(QStringLiteral("mnResetLayout"));
-    // Bulk edit comes with its own window later.
-    mnMultiEdit->setEnabled(false);
     dbgReaders->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(dbgReaders, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& pos) { pmReaders->exec(dbgReaders->viewport()->mapToGlobal(pos)); });

@@ -1,4 +1,5 @@
 // The readers window: what its controls, menus and keys do.
+#include "catalogue/frmMultiEdit.h"
 #include "data/dmTamlo.h"
 #include "data/filters.h"
 #include "data/login.h"
@@ -13,6 +14,7 @@
 #include "readers/fmReaderLogin.h"
 #include "readers/fmReaderTable.h"
 #include "readers/frmReaders.h"
+
 #include "readers/readerrecords.h"
 #include "reports/frmGridExport.h"
 #include "tools/gridlayout.h"
@@ -212,6 +214,7 @@ void TfrmReaders::applyRights()
     btnSaveAndClose->setEnabled(write);
 
     tsTable->setWritable(write);
+    tsTable->mnMultiEdit->setEnabled(write);
     tsTable->mnDeleteMarked->setEnabled(write && change);
 
     const bool nav = !m_singleRecord;
@@ -738,7 +741,26 @@ void TfrmReaders::mnMultiEditClick()
         Dialogs::instance().showMessage(ReaderRecords::noRowsMarkedMessage());
         return;
     }
-    // The bulk edit window comes later.
+    Dataset* ds = m_dm.qryReaders;
+    // A reader still being edited is saved first, not thrown away.
+    if (ds->isEditing() && !postPending()) return;
+    TfrmMultiEdit w(m_dm, this);
+    w.Aufrufer = QStringLiteral("Readers");
+    w.markedIds = tsTable->model()->markedIds();
+    w.Anzahl = int(w.markedIds.size());
+    w.dataset = ds;
+    w.FormShow();
+    m_bulk = true;
+    try {
+        Dialogs::instance().execModal(&w);
+    } catch (...) {
+        m_bulk = false;
+        throw;
+    }
+    m_bulk = false;
+    if (w.saved) tsTable->model()->clearMarks();
+    m_loansStale = true;
+    readerChanged();
 }
 
 void TfrmReaders::mnDeleteMarkedClick()
