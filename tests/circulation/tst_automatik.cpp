@@ -231,6 +231,9 @@ void TestAutomatik::freeMediumLent()
     QCOMPARE(f.openLoans(1), 1);
     QCOMPARE(f.line(), QStringLiteral("Ausgeliehen an Müller, Anna: Die kleine Hexe bis %1").arg(f.due(1)));
     QCOMPARE(Sound::recorded(), Sound::loanTones());
+    // A librarian who does not look at the screen hears which it was.
+    QVERIFY(Sound::loanTones() != Sound::returnTones());
+    QVERIFY(!Sound::loanTones().isEmpty() && Sound::loanTones() != kWarning);
     QCOMPARE(f.w->BookCount, 2);
     QCOMPARE(f.m.messages(), QStringList());
     QCOMPARE(QApplication::focusWidget(), f.field());
