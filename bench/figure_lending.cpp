@@ -20,6 +20,12 @@ namespace {
 
 using namespace Bench;
 
+QVariant holder(Connection& conn, int bookId)
+{
+    return conn.scalar(QStringLiteral("select READERID from books where ID = :ID"),
+                       {{QStringLiteral("ID"), bookId}});
+}
+
 bool runLending(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;
@@ -56,7 +62,7 @@ bool runLending(const FigureContext& ctx)
     auto* readerField = w.findChild<QLineEdit*>(QStringLiteral("edSearchReader"));
     auto* mediumField = w.findChild<QLineEdit*>(QStringLiteral("edSearchBook"));
 
-    Samples reader, loan, ret, list;
+    Samples reader, loan, ret, list, autoLoan, autoReturn;
     bool sound = true;
     for (int i = 0; i < ctx.runs + 1; ++i) {
         w.setMode(0);
@@ -86,11 +92,28 @@ bool runLending(const FigureContext& ctx)
         t.start();
         w.protocolList()->FilterProtocol();
         const double listMs = msSince(t);
+
+        // Automatik: the card, then the same medium out and back through the one field.
+        w.setMode(TfrmLend::AutomatikMode);
+        mediumField->setText(readerCode);
+        w.edSearchBookExit();
+        mediumField->setText(barcode);
+        t.start();
+        w.edSearchBookExit();
+        const double autoLoanMs = msSince(t);
+        sound = sound && w.fReaderID > 0 && holder(conn, bookId).toInt() == w.fReaderID;
+        mediumField->setText(barcode);
+        t.start();
+        w.edSearchBookExit();
+        const double autoReturnMs = msSince(t);
+        sound = sound && holder(conn, bookId).isNull();
         if (i > 0) {
             reader.add(readerMs);
             loan.add(loanMs);
             ret.add(returnMs);
             list.add(listMs);
+            autoLoan.add(autoLoanMs);
+            autoReturn.add(autoReturnMs);
         }
     }
     w.hide();
@@ -133,6 +156,10 @@ bool runLending(const FigureContext& ctx)
                            ret, note);
     Report::instance().add(QStringLiteral("lending"), QStringLiteral("  of each: protocol list rebuilt"),
                            list);
+    Report::instance().add(QStringLiteral("lending"), QStringLiteral("Automatik: loan, scan to booked"),
+                           autoLoan, note);
+    Report::instance().add(QStringLiteral("lending"), QStringLiteral("Automatik: return, scan to booked"),
+                           autoReturn, note);
     Report::instance().add(QStringLiteral("lending"),
                            QStringLiteral("  of the loan: P_PROTOCOL \"O\" + commit"), bookOut);
     Report::instance().add(QStringLiteral("lending"),

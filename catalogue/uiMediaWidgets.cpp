@@ -83,7 +83,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     QPainter painter(this);
     const QRect area = contentsRect();
     const QString line = text().section(QLatin1Char('\n'), 0, 0);
-    const QString shown = fontMetrics().elidedText(line, Qt::ElideRight, area.width());
+    const QString shown = fontMetrics().elidedText(line, m_elide, area.width());
     style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
 }
 

@@ -54,9 +54,14 @@ class ElidedLabel : public QLabel
 public:
     explicit ElidedLabel(QWidget* parent);
     QSize minimumSizeHint() const override;
+    // Where the "…" goes; at the end unless said otherwise.
+    void setElideMode(Qt::TextElideMode mode) { m_elide = mode; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
+
+private:
+    Qt::TextElideMode m_elide = Qt::ElideRight;
 };
 
 } // namespace MediaWindow

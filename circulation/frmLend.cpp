@@ -2,6 +2,7 @@
 // bookings are in frmLendBooking.cpp.
 #include "circulation/frmLend.h"
 
+#include "catalogue/uiMediaWidgets.h"
 #include "circulation/fmProtocolList.h"
 #include "data/dmTamlo.h"
 #include "platform/Dataset.h"
@@ -37,6 +38,8 @@ namespace {
 
 const QString kWindowName = QStringLiteral("Lend");
 const QString kSliderKey = QStringLiteral("SliderPosition");
+// The user chose Automatik when he last picked the mode.
+const QString kAutomatikKey = QStringLiteral("LendAutomatik");
 
 QLabel* valueLabel(QWidget* parent, const char* name)
 {
@@ -94,10 +97,15 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     rbLend->setObjectName(QStringLiteral("rbLend"));
     rbReturn = new QRadioButton(QStringLiteral("Rückgabe"), rgMode);
     rbReturn->setObjectName(QStringLiteral("rbReturn"));
+    rbAuto = new QRadioButton(QStringLiteral("Automatik"), rgMode);
+    rbAuto->setObjectName(QStringLiteral("rbAuto"));
+    rbAuto->setToolTip(QStringLiteral("Leserausweis: Leser wählen; ausgeliehenes Medium: Rückgabe; "
+                                      "freies Medium: Ausleihe an den gewählten Leser"));
     rbLend->setChecked(true);
     auto* modeRow = new QHBoxLayout(rgMode);
     modeRow->addWidget(rbLend);
     modeRow->addWidget(rbReturn);
+    modeRow->addWidget(rbAuto);
 
     // --- the lending part: reader left, medium right ---
     auto* upper = new QWidget(this);
@@ -134,7 +142,8 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
 
     auto* top = new QHBoxLayout;
     top->addWidget(rgMode);
-    top->addStretch();
+    top->addWidget(buildAutomatikLine(), 1);
+    top->addStretch(); // the mode keeps its width while the line is hidden
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -148,6 +157,24 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
 
     connectControls();
     FormCreate();
+}
+
+// Beside the mode: what the last scan in Automatik did, in one line. A line too long for the window loses the
+// middle of the title to "…" rather than widening the window; its start and the due date stay.
+QWidget* TfrmLend::buildAutomatikLine()
+{
+    auto* line = new MediaWindow::ElidedLabel(this);
+    line->setElideMode(Qt::ElideMiddle);
+    lblAutomatik = line;
+    lblAutomatik->setObjectName(QStringLiteral("lblAutomatik"));
+    QFont big = lblAutomatik->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    lblAutomatik->setFont(big);
+    lblAutomatik->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lblAutomatik->setContentsMargins(12, 0, 0, 0);
+    lblAutomatik->setVisible(false);
+    return lblAutomatik;
 }
 
 // The receipt button and "Abbrechen" below the protocol.
@@ -181,6 +208,9 @@ void TfrmLend::connectControls()
 {
     connect(rbLend, &QRadioButton::clicked, this, [this] { rgModeClick(); });
     connect(rbReturn, &QRadioButton::clicked, this, [this] { rgModeClick(); });
+    connect(rbAuto, &QRadioButton::clicked, this, [this] { rgModeClick(); });
+    for (QRadioButton* choice : {rbLend, rbReturn, rbAuto})
+        connect(choice, &QRadioButton::clicked, this, [this] { rememberMode(); });
     connect(edSearchBook, &QLineEdit::textChanged, this, [this] { updateBookingButtons(); });
     connect(btnOut, &QPushButton::clicked, this, [this] { guarded([this] { btnOutClick(); }); });
     connect(btnBack, &QPushButton::clicked, this, [this] { guarded([this] { btnBackClick(); }); });
@@ -352,7 +382,7 @@ void TfrmLend::FormCreate()
 void TfrmLend::FormActivate()
 {
     m_dm.fActiveMask = objectName();
-    setWindowTitle(mode() == 0 ? QStringLiteral("Ausleihe") : QStringLiteral("Rückgabe"));
+    setWindowTitle(modeCaption());
     if (m_dm.ZConnection1 && m_dm.ZConnection1->isOpen()) {
         try {
             RestoreWindowPos(this, kWindowName);
@@ -467,27 +497,52 @@ void TfrmLend::guarded(const std::function<void()>& action)
 
 int TfrmLend::mode() const
 {
+    if (rbAuto->isChecked()) return AutomatikMode;
     return rbReturn->isChecked() ? 1 : 0;
 }
 
 void TfrmLend::setMode(int m)
 {
     {
-        const QSignalBlocker b1(rbLend), b2(rbReturn);
-        (m == 1 ? rbReturn : rbLend)->setChecked(true);
+        const QSignalBlocker b1(rbLend), b2(rbReturn), b3(rbAuto);
+        (m == AutomatikMode ? rbAuto : m == 1 ? rbReturn : rbLend)->setChecked(true);
     }
     rgModeClick();
+}
+
+QString TfrmLend::modeCaption() const
+{
+    switch (mode()) {
+    case 0:
+        return QStringLiteral("Ausleihe");
+    case 1:
+        return QStringLiteral("Rückgabe");
+    default:
+        return QStringLiteral("Automatik");
+    }
 }
 
 void TfrmLend::rgModeClick()
 {
     guarded([this] { ClearAllFields(); });
-    setWindowTitle(mode() == 0 ? QStringLiteral("Ausleihe") : QStringLiteral("Rückgabe"));
+    setWindowTitle(modeCaption());
+    lblAutomatik->setVisible(mode() == AutomatikMode);
+}
+
+void TfrmLend::rememberMode()
+{
+    RegistryStore store(RegistryStore::Scope::User);
+    store.writeBool(RegistryStore::baseKey(), kAutomatikKey, mode() == AutomatikMode);
+}
+
+bool TfrmLend::automatikRemembered() const
+{
+    return RegistryStore(RegistryStore::Scope::User).readBool(RegistryStore::baseKey(), kAutomatikKey);
 }
 
 void TfrmLend::showMode(int m)
 {
-    setMode(m);
+    setMode(automatikRemembered() ? AutomatikMode : m);
     Dialogs::instance().execModal(this);
 }
 
@@ -539,6 +594,8 @@ void TfrmLend::FilterProtocol()
 void TfrmLend::ClearAllFields()
 {
     clearAll(true);
+    lblAutomatik->clear();
+    lblAutomatik->setToolTip(QString());
 }
 
 void TfrmLend::clearAll(bool reopenList)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "circulation/automatik.h"
 #include "circulation/lending.h"
 
 #include <QDialog>
@@ -56,8 +57,12 @@ public:
     // The reader's open loans ("anzeigen", TfrmShowBooks).
     std::function<void(int readerId)> showLoans;
 
+    // rgMode's third choice: one scanner field lends and takes back.
+    static constexpr int AutomatikMode = 2;
+
     // --- for the lead's wiring ---
-    // 0 lending, 1 return: the window shown modally in that mode.
+    // 0 lending, 1 return: the window shown modally in that mode, or in
+    // Automatik when the user last chose it.
     void showMode(int mode);
     // Direct lending of one medium: the librarian only finds the reader.
     // True when the loan was booked.
@@ -70,8 +75,11 @@ public:
     bool returnById(int bookId);
 
     // --- operations ---
-    int mode() const;
+    int mode() const;       // 0 lending, 1 return, AutomatikMode
     void setMode(int mode); // as a click on rgMode
+    // The user's own choice of the mode, kept for the next time.
+    void rememberMode();
+    bool automatikRemembered() const;
     void Book_in_out();
     bool ChkBookCount(bool vorher);
     void ClearAllFields();
@@ -88,6 +96,9 @@ public:
     void rgModeClick();
     void edSearchReaderExit();
     void edSearchBookExit();
+    // One scan in Automatik: the code is looked up, booked and told in one line.
+    void automatikScan(const QString& code);
+    QString automatikLine() const;
     void btnOutClick();
     void btnBackClick();
     void btnNewClick();
@@ -129,14 +140,25 @@ private:
     void scanReaderCard(const QString& code);
     // Step "Rückgabe buchen" on the found medium; true when booked. outdated:
     // the medium had changed at another workstation, nothing was booked.
-    bool bookReturn(bool* outdated = nullptr);
-    // True when the loan was booked; returned: the old loan was returned first.
-    bool bookLoan(bool& returned);
+    // booking: what P_PROTOCOL answered.
+    bool bookReturn(bool* outdated = nullptr, Lending::Booking* booking = nullptr);
+    // After a return: a running reservation of the medium is handled.
+    void reservationBack(const Lending::Medium& medium);
+    // "Ausgabe buchen" on the found medium for the current reader.
+    Lending::LoanResult bookLoan();
+    Lending::Reader currentReader() const;
     // Another workstation booked the medium since it was shown: say so, show it anew.
     void mediumChangedElsewhere();
     void guarded(const std::function<void()>& action);
     // ClearAllFields; reopenList false when the caller rebuilds the list itself.
     void clearAll(bool reopenList);
+    QString modeCaption() const;
+    Automatik::Outcome automatikStep(const Automatik::Code& code);
+    Automatik::Outcome automatikMedium(const Automatik::Code& code);
+    Automatik::Outcome automatikReturn(const Lending::Medium& medium);
+    Automatik::Outcome automatikLoan(const Lending::Medium& medium);
+    void showAutomatikLine(const Automatik::Outcome& outcome);
+    QWidget* buildAutomatikLine();
 
     Tdmtamlo_sql& m_dm;
     Dataset* qrySearchReader = nullptr;
@@ -154,6 +176,8 @@ private:
     QGroupBox* rgMode = nullptr;
     QRadioButton* rbLend = nullptr;
     QRadioButton* rbReturn = nullptr;
+    QRadioButton* rbAuto = nullptr;
+    QLabel* lblAutomatik = nullptr; // what the last scan in Automatik did
 
     // reader
     QLineEdit* edSearchReader = nullptr;

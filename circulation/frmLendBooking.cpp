@@ -235,6 +235,10 @@ void TfrmLend::edSearchBookExit()
     const QString text = Lending::scannerText(edSearchBook->text());
     if (text.isEmpty()) return;
     const QScopedValueRollback<bool> searching(m_searching, true);
+    if (mode() == AutomatikMode) {
+        automatikScan(text);
+        return;
+    }
     if (Lending::isReaderCard(text)) {
         scanReaderCard(text);
         return;
@@ -293,10 +297,8 @@ bool TfrmLend::openMediumSearch(Lending::SearchKind kind, const Lending::SearchV
 void TfrmLend::findMedium(const Lending::SearchValues& values)
 {
     using Lending::SearchKind;
-    if (values.key == Lending::kIdSearchKey)
-        openMediumSearch(SearchKind::Id, values);
-    else if (!Lending::isScannedCode(values.key) || !openMediumSearch(SearchKind::Codes, values))
-        openMediumSearch(SearchKind::Full, values);
+    for (const SearchKind kind : Lending::mediumSearchOrder(values))
+        if (openMediumSearch(kind, values)) break;
     if (rowsUpToTwo(qrySearchBook) < 2) return;
 
     TfmrSelectMedium select(m_dm, this);
@@ -350,23 +352,21 @@ void TfrmLend::btnOutClick()
     if (edSearchBook->text().isEmpty() && !directMode) return;
     // Only the one medium on screen is booked (not the first of several found).
     if (!qrySearchBook->hasCurrentRow() || rowsUpToTwo(qrySearchBook) != 1) return;
-    bool lent = false;
-    bool returned = false;
-    guarded([this, &lent, &returned] { lent = bookLoan(returned); });
+    Lending::LoanResult loan;
+    guarded([this, &loan] { loan = bookLoan(); });
     edSearchBook->clear();
-    if (lent) m_booked = true;
+    if (loan.booked) m_booked = true;
     if (directMode) {
-        if (lent)
+        if (loan.booked)
             Dialogs::instance().showMessage(Lending::kLoanBooked);
-        else if (returned)
+        else if (loan.returnedFirst)
             Dialogs::instance().showMessage(Lending::kReturnBooked);
         close();
     }
 }
 
-bool TfrmLend::bookLoan(bool& returned)
+Lending::Reader TfrmLend::currentReader() const
 {
-    const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
     Lending::Reader reader;
     reader.id = fReaderID;
     if (qrySearchReader->hasCurrentRow())
@@ -374,20 +374,24 @@ bool TfrmLend::bookLoan(bool& returned)
     reader.maxBooks = MaxBooks;
     reader.bookCount = BookCount;
     reader.schoolbookCount = SchoolbookCount;
+    return reader;
+}
 
+Lending::LoanResult TfrmLend::bookLoan()
+{
+    const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
+    Lending::LoanResult loan;
     // The medium's reader as the librarian saw it; the booking compares it
     // under the medium's lock.
     int shownReader = medium.readerId;
     Lending::LendSteps steps;
-    steps.returnFirst = [this, &medium, &shownReader, &returned] {
+    steps.returnFirst = [this, &medium, &shownReader, &loan] {
         if (!bookReturn()) return false;
-        returned = true;
+        loan.returnedFirst = true;
         shownReader = 0;
         // Back from the other reader: the reserving reader learns of it, unless
         // he is the one standing here.
-        if (medium.reservedReaderId > 0 && medium.reservedReaderId != fReaderID)
-            m_dm.HandleReservation(LoanDirection::Back, medium.id, fReaderID, medium.reservedReaderId,
-                                   medium.reservedFrom, medium.reservedUntil);
+        if (medium.reservedReaderId > 0 && medium.reservedReaderId != fReaderID) reservationBack(medium);
         return true;
     };
     steps.handleReservation = [this](const Lending::Medium& m) {
@@ -395,27 +399,30 @@ bool TfrmLend::bookLoan(bool& returned)
                                       m.reservedUntil);
     };
     steps.checkMaximum = [this] { return ChkBookCount(false); };
-    if (!Lending::runLendChecks(medium, reader, steps)) return false;
+    if (!Lending::runLendChecks(medium, currentReader(), steps, &loan.refusal)) return loan;
 
     const bool otherMedium = directMode && fbookID > 0 && fbookID != medium.id;
     const int bookId = directMode && fbookID > 0 ? fbookID : medium.id;
-    Lending::Booking b;
     {
         const BookingNotice notice(edSearchBook->parentWidget());
-        b = Lending::book(*m_dm.ZConnection1, QStringLiteral("O"), fReaderID, bookId, m_dm.session.userId,
+        loan.booking =
+            Lending::book(*m_dm.ZConnection1, QStringLiteral("O"), fReaderID, bookId, m_dm.session.userId,
                           m_dm.fMandant, otherMedium ? Lending::kAnyState : shownReader);
     }
-    if (b.outdated) {
+    if (loan.booking.outdated) {
+        loan.refusal = Lending::Refusal::ChangedElsewhere;
         mediumChangedElsewhere();
-        return false;
+        return loan;
     }
-    if (b.status < 0) {
+    if (loan.booking.status < 0) {
+        loan.refusal = Lending::Refusal::Status;
         Sound::warning();
-        Dialogs::instance().showMessage(QString::number(b.status));
-        return false;
+        Dialogs::instance().showMessage(QString::number(loan.booking.status));
+        return loan;
     }
+    loan.booked = true;
     FilterProtocol();
-    m_protocol->showProtocolRow(b.protocolId);
+    m_protocol->showProtocolRow(loan.booking.protocolId);
     qrySearchBook->refresh();
     showMediumData();
     edSearchBook->clear();
@@ -424,7 +431,7 @@ bool TfrmLend::bookLoan(bool& returned)
     else
         ++BookCount;
     showCounts();
-    return true;
+    return loan;
 }
 
 void TfrmLend::mediumChangedElsewhere()
@@ -454,14 +461,16 @@ void TfrmLend::btnBackClick()
         if (booked) Dialogs::instance().showMessage(Lending::kReturnBooked);
         close();
     }
-    if (medium.reservedReaderId > 0 && !outdated)
-        guarded([this, &medium] {
-            m_dm.HandleReservation(LoanDirection::Back, medium.id, fReaderID, medium.reservedReaderId,
-                                   medium.reservedFrom, medium.reservedUntil);
-        });
+    if (medium.reservedReaderId > 0 && !outdated) guarded([this, &medium] { reservationBack(medium); });
 }
 
-bool TfrmLend::bookReturn(bool* outdated)
+void TfrmLend::reservationBack(const Lending::Medium& medium)
+{
+    m_dm.HandleReservation(LoanDirection::Back, medium.id, fReaderID, medium.reservedReaderId,
+                           medium.reservedFrom, medium.reservedUntil);
+}
+
+bool TfrmLend::bookReturn(bool* outdated, Lending::Booking* booking)
 {
     const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
     // The notice shows while the booking proper runs.
@@ -475,6 +484,7 @@ bool TfrmLend::bookReturn(bool* outdated)
     const Loans::Return r = Loans::returnMedium(*m_dm.ZConnection1, medium.id, medium.readerId,
                                                 m_dm.session.userId, m_dm.fMandant, busy);
     const Lending::Booking& b = r.booking;
+    if (booking) *booking = b;
     switch (r.outcome) {
     case Loans::ReturnOutcome::ChangedElsewhere:
         if (outdated) *outdated = true;
@@ -512,4 +522,119 @@ bool TfrmLend::bookReturn(bool* outdated)
     qrySearchBook->refresh();
     showMediumData();
     return true;
+}
+
+// ---------------------------------------------------------------- Automatik
+
+void TfrmLend::automatikScan(const QString& code)
+{
+    edSearchBook->clear();
+    Automatik::Outcome outcome{Automatik::Result::NotBooked, QStringLiteral("Nichts gebucht: ") + code};
+    guarded(
+        [this, &code, &outcome] { outcome = automatikStep(Automatik::identify(*m_dm.ZConnection1, code)); });
+    Automatik::sound(outcome);
+    showAutomatikLine(outcome);
+    // The desk never leaves the scanner field, whatever was found.
+    edSearchBook->setEnabled(true);
+    edSearchBook->setReadOnly(false);
+    edSearchBook->clear();
+    updateBookingButtons();
+    edSearchBook->setFocus();
+}
+
+QString TfrmLend::automatikLine() const
+{
+    return lblAutomatik->text();
+}
+
+Automatik::Outcome TfrmLend::automatikStep(const Automatik::Code& code)
+{
+    using Automatik::Kind;
+    switch (code.kind) {
+    case Kind::Reader:
+        edSearchReader->setText(code.text);
+        edSearchReaderExit();
+        if (fReaderID <= 0) return Automatik::readerNotChosen(code.text);
+        return Automatik::readerSet(Automatik::readerName(lblLastname->text(), lblFirstname->text()));
+    case Kind::NoReader:
+        return Automatik::readerNotFound(code.text);
+    case Kind::Unknown:
+        return Automatik::unknown(code.text);
+    case Kind::Medium:
+    case Kind::SeveralMedia:
+        break;
+    }
+    return automatikMedium(code);
+}
+
+Automatik::Outcome TfrmLend::automatikMedium(const Automatik::Code& code)
+{
+    Lending::SearchValues values = Lending::mediumSearchValues(QString(), false, 0, code.text);
+    if (code.kind == Automatik::Kind::Medium) {
+        values.key = Lending::kIdSearchKey;
+        values.id = code.bookId;
+    }
+    findMedium(values); // several: the title selection
+    if (rowsUpToTwo(qrySearchBook) != 1) {
+        clearMediumLabels();
+        return Automatik::mediumNotChosen(code.text);
+    }
+    showMediumData();
+    const Lending::Medium medium = Lending::mediumOf(*qrySearchBook);
+    switch (Automatik::actionFor(medium, fReaderID)) {
+    case Automatik::Action::Return:
+        return automatikReturn(medium);
+    case Automatik::Action::Lend:
+        return automatikLoan(medium);
+    case Automatik::Action::NoReader:
+        break;
+    }
+    return Automatik::noReader(medium.title);
+}
+
+// Back from whoever holds it, with every step of "Rückgabe buchen"; the
+// current reader stays.
+Automatik::Outcome TfrmLend::automatikReturn(const Lending::Medium& medium)
+{
+    Lending::Booking booking;
+    bool outdated = false;
+    const bool booked = bookReturn(&outdated, &booking);
+    if (booked) m_booked = true;
+    if (medium.reservedReaderId > 0 && !outdated) reservationBack(medium);
+    if (!booked) return Automatik::notReturned(medium.title);
+    return Automatik::returned(medium.title, Automatik::borrowerName(medium.readerName), booking);
+}
+
+// To the current reader, with every check of "Ausgabe buchen".
+Automatik::Outcome TfrmLend::automatikLoan(const Lending::Medium& medium)
+{
+    const Lending::LoanResult loan = bookLoan();
+    if (!loan.booked) return Automatik::refused(medium.title, loan.refusal, loan.booking.status);
+    m_booked = true;
+    const QString reader = Automatik::readerName(lblLastname->text(), lblFirstname->text());
+    return Automatik::lent(reader, medium.title,
+                           Automatik::dueDate(*m_dm.ZConnection1, loan.booking.protocolId));
+}
+
+void TfrmLend::showAutomatikLine(const Automatik::Outcome& outcome)
+{
+    QColor colour(Qt::black);
+    switch (outcome.result) {
+    case Automatik::Result::Lent:
+        colour = QColor(0x00, 0x70, 0x20);
+        break;
+    case Automatik::Result::Returned:
+        colour = QColor(0x10, 0x40, 0xA0);
+        break;
+    case Automatik::Result::Reader:
+        break;
+    default:
+        colour = QColor(0xB0, 0x00, 0x00);
+        break;
+    }
+    QPalette p = lblAutomatik->palette();
+    p.setColor(QPalette::WindowText, colour);
+    lblAutomatik->setPalette(p);
+    lblAutomatik->setText(outcome.line);
+    lblAutomatik->setToolTip(outcome.line);
 }

@@ -99,12 +99,19 @@ QString readerSearchSql()
     return sql.arg(searchParam(QStringLiteral("searchkey")), searchParam(QStringLiteral("searchpattern")));
 }
 
-void bindReaderSearch(Dataset& ds, const QString& key)
+QVariantMap readerSearchParams(const QString& key)
 {
     const QString upper = sqlUpper(key);
-    ds.setParam(QStringLiteral("searchkey"), searchValue(upper));
-    ds.setParam(QStringLiteral("searchpattern"), containsValue(upper));
-    ds.setParam(QStringLiteral("mandant"), 1);
+    return {{QStringLiteral("searchkey"), searchValue(upper)},
+            {QStringLiteral("searchpattern"), containsValue(upper)},
+            {QStringLiteral("mandant"), 1}};
+}
+
+void bindReaderSearch(Dataset& ds, const QString& key)
+{
+    const QVariantMap params = readerSearchParams(key);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        ds.setParam(it.key(), it.value());
 }
 
 QString readerUpdateSql()
@@ -180,11 +187,25 @@ SearchValues mediumSearchValues(const QString& searchMode, bool directMode, int 
     return v;
 }
 
+QVariantMap mediumSearchParams(const SearchValues& values)
+{
+    return {{QStringLiteral("KEY"), searchValue(values.key)},
+            {QStringLiteral("PATTERN"), containsValue(values.key)},
+            {QStringLiteral("ID"), values.id}};
+}
+
 void bindMediumSearch(Dataset& ds, const SearchValues& values)
 {
-    ds.setParam(QStringLiteral("KEY"), searchValue(values.key));
-    ds.setParam(QStringLiteral("PATTERN"), containsValue(values.key));
-    ds.setParam(QStringLiteral("ID"), values.id);
+    const QVariantMap params = mediumSearchParams(values);
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        ds.setParam(it.key(), it.value());
+}
+
+QList<SearchKind> mediumSearchOrder(const SearchValues& values)
+{
+    if (values.key == kIdSearchKey) return {SearchKind::Id};
+    if (isScannedCode(values.key)) return {SearchKind::Codes, SearchKind::Full};
+    return {SearchKind::Full};
 }
 
 Medium mediumOf(const Dataset& ds)
@@ -226,22 +247,29 @@ MaxCheck checkBookCount(int bookCount, int maxBooks, int showNearMaxCount, bool 
     return c;
 }
 
-bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& steps)
+bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& steps, Refusal* why)
 {
     Dialogs& dlg = Dialogs::instance();
+    const auto refuse = [why](Refusal r) {
+        if (why) *why = r;
+        return false;
+    };
+    if (why) *why = Refusal::None;
     if (medium.readerId > 0) {
         Sound::warning();
-        if (!dlg.ask(Text::fillPlaceholders(kStillLent, {medium.readerName}))) return false;
-        if (steps.returnFirst && !steps.returnFirst()) return false;
+        if (!dlg.ask(Text::fillPlaceholders(kStillLent, {medium.readerName})))
+            return refuse(Refusal::StillLent);
+        if (steps.returnFirst && !steps.returnFirst()) return refuse(Refusal::StillLent);
     }
     if (medium.delisted.isValid()) {
         Sound::warning();
-        if (!dlg.ask(Text::fillPlaceholders(kDelisted, {shortDate(medium.delisted)}))) return false;
+        if (!dlg.ask(Text::fillPlaceholders(kDelisted, {shortDate(medium.delisted)})))
+            return refuse(Refusal::Delisted);
     }
     if (medium.reservedReaderId > 0 && steps.handleReservation && !steps.handleReservation(medium))
-        return false;
+        return refuse(Refusal::Reserved);
     if (!medium.schoolbook) {
-        if (steps.checkMaximum && !steps.checkMaximum()) return false;
+        if (steps.checkMaximum && !steps.checkMaximum()) return refuse(Refusal::Maximum);
     } else if (medium.sbUseClass) {
         const QString grade = QString::number(reader.grade);
         if (medium.sbClassFrom > 0 && medium.sbClassTo > 0 && reader.grade > 0 &&
@@ -249,11 +277,12 @@ bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& 
             Sound::warning();
             if (!dlg.ask(Text::fillPlaceholders(kGradeRange, {QString::number(medium.sbClassFrom),
                                                               QString::number(medium.sbClassTo), grade})))
-                return false;
+                return refuse(Refusal::GradeRange);
         }
         if (medium.sbClassTo == 0) {
             Sound::warning();
-            if (!dlg.ask(Text::fillPlaceholders(kNoGradeRange, {grade}))) return false;
+            if (!dlg.ask(Text::fillPlaceholders(kNoGradeRange, {grade})))
+                return refuse(Refusal::NoGradeRange);
         }
     }
     return true;

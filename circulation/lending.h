@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <functional>
@@ -45,6 +46,8 @@ QString readerSearchSql();
 // Binds a typed key to a dataset built from readerSearchSql(): any text,
 // an over-long one finds nobody.
 void bindReaderSearch(Dataset& ds, const QString& key);
+// The same values for a statement run on the connection.
+QVariantMap readerSearchParams(const QString& key);
 // The remark memo's update statement (updReader).
 QString readerUpdateSql();
 
@@ -77,6 +80,11 @@ SearchValues mediumSearchValues(const QString& searchMode, bool directMode, int 
                                 const QString& typed);
 // Binds the values to a dataset built from mediumSearchSql().
 void bindMediumSearch(Dataset& ds, const SearchValues& values);
+QVariantMap mediumSearchParams(const SearchValues& values);
+// The searches to run one after the other until one finds something: the id
+// alone; a scanned code by the codes, then by the titles too; any other text
+// at once by codes and titles.
+QList<SearchKind> mediumSearchOrder(const SearchValues& values);
 
 // The current row of the medium search, as the checks read it.
 struct Medium
@@ -121,6 +129,20 @@ struct MaxCheck
 MaxCheck checkBookCount(int bookCount, int maxBooks, int showNearMaxCount, bool vorher,
                         bool mediumIsSchoolbook);
 
+// Why a loan was not booked.
+enum class Refusal
+{
+    None,
+    StillLent,    // the medium stays with its borrower
+    Delisted,     // withdrawn, and "Nein" to lending it all the same
+    Reserved,     // a running reservation of another reader
+    Maximum,      // the reader holds the maximum number of media
+    GradeRange,   // a school book of other grades
+    NoGradeRange, // a school book without grades, not lent for a year
+    Status,       // P_PROTOCOL refused (negative R_STATUS)
+    ChangedElsewhere
+};
+
 // The librarian's side of the lending checks: each answers false to stop.
 struct LendSteps
 {
@@ -133,7 +155,9 @@ struct LendSteps
 // The checks before a loan in their fixed order (still lent, withdrawn,
 // reserved, maximum, grade range); questions and warnings through Dialogs and
 // Sound. True when the loan may be booked.
-bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& steps);
+// why: the check that stopped the loan.
+bool runLendChecks(const Medium& medium, const Reader& reader, const LendSteps& steps,
+                   Refusal* why = nullptr);
 
 // The outputs of P_PROTOCOL.
 struct Booking
@@ -145,6 +169,14 @@ struct Booking
     Money fee;
     // The medium was no longer in the state the window showed: nothing was booked.
     bool outdated = false;
+};
+// A loan asked for in the lending window.
+struct LoanResult
+{
+    bool booked = false;
+    bool returnedFirst = false; // the old loan of the medium was returned first
+    Refusal refusal = Refusal::None;
+    Booking booking;
 };
 // shownReaderId of a booking that does not compare the medium's state.
 inline constexpr int kAnyState = -1;

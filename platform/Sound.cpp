@@ -151,6 +151,28 @@ void warning()
     beep(2000, 150);
 }
 
+QList<Tone> loanTones()
+{
+    return {{660, 90}, {1320, 140}};
+}
+
+QList<Tone> returnTones()
+{
+    return {{1320, 90}, {660, 140}};
+}
+
+void loanBooked()
+{
+    for (const Tone& t : loanTones())
+        beep(t.frequency, t.milliseconds);
+}
+
+void returnBooked()
+{
+    for (const Tone& t : returnTones())
+        beep(t.frequency, t.milliseconds);
+}
+
 void setRecording(bool on)
 {
     Recorder& r = recorder();

@@ -15,6 +15,12 @@ struct Tone
 void beep(int frequency, int milliseconds);
 // The three tones 400, 1000 and 2000 Hz of 150 ms each.
 void warning();
+// The desk's answers to a scan that was booked, told apart by ear and unlike
+// the warning: a loan rises, a return falls.
+QList<Tone> loanTones();
+QList<Tone> returnTones();
+void loanBooked();
+void returnBooked();
 void setRecording(bool on);
 bool isRecording();
 QList<Tone> recorded();
