@@ -53,15 +53,16 @@ Export generate(quint32 seed)
     QRandomGenerator rng(seed);
     Export e;
     for (int i = 0; i < kAuthors; ++i)
-        e.authors.append({pick(rng, Words::lastNames()), pick(rng, Words::adultFirstNames(rng.bounded(2) == 0))});
+        e.authors.append(
+            {pick(rng, Words::lastNames()), pick(rng, Words::adultFirstNames(rng.bounded(2) == 0))});
     for (int i = 0; i < kPublishers; ++i)
         e.publishers << QStringLiteral("Edition %1 %2").arg(pick(rng, Words::publisherWords())).arg(i);
     for (int i = 0; i < kRows; ++i) {
         Medium r;
         r.author = int(e.authors.size() * rng.generateDouble() * rng.generateDouble());
         r.publisher = int(e.publishers.size() * rng.generateDouble() * rng.generateDouble());
-        r.title = pick(rng, Words::lastNames()) + QStringLiteral(" und die  ") + pick(rng, Words::publisherWords()) +
-                  QStringLiteral(" – Band %1").arg(rng.bounded(1, 20));
+        r.title = pick(rng, Words::lastNames()) + QStringLiteral(" und die  ") +
+                  pick(rng, Words::publisherWords()) + QStringLiteral(" – Band %1").arg(rng.bounded(1, 20));
         r.isbn = QStringLiteral("978-3-%1-%2").arg(rng.bounded(10000, 99999)).arg(i);
         r.barcode = QStringLiteral("20000019%1").arg(i, 5, 10, QChar('0'));
         r.year = QString::number(rng.bounded(1960, 2025));
@@ -77,7 +78,8 @@ QString csvText(const Export& e)
     QString s = QStringLiteral("Titel;Nachname;Vorname;Verlag;ISBN;Barcode;Jahr;Preis\n");
     for (const Medium& r : e.rows)
         s += r.title + ';' + e.authors.at(r.author).first + ';' + e.authors.at(r.author).second + ';' +
-             e.publishers.at(r.publisher) + ';' + r.isbn + ';' + r.barcode + ';' + r.year + ';' + r.price + '\n';
+             e.publishers.at(r.publisher) + ';' + r.isbn + ';' + r.barcode + ';' + r.year + ';' + r.price +
+             '\n';
     return s;
 }
 
@@ -94,21 +96,26 @@ QString isqlScript(const Export& e)
         const QString& p = e.publishers.at(r.publisher);
         if (!publisherIds.contains(p)) {
             publisherIds.insert(p, int(publisherIds.size()) + 1);
-            out << "INSERT INTO PUBLISHERS (ID, NAME, CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) VALUES ("
-                << publisherIds.value(p) << ", " << quoteSqlString(p) << ", CURRENT_DATE, -1, CURRENT_DATE, -1);\n";
+            out << "INSERT INTO PUBLISHERS (ID, NAME, CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) VALUES "
+                   "("
+                << publisherIds.value(p) << ", " << quoteSqlString(p)
+                << ", CURRENT_DATE, -1, CURRENT_DATE, -1);\n";
         }
         if (!authorIds.contains(akey)) {
             authorIds.insert(akey, int(authorIds.size()) + 1);
-            out << "INSERT INTO AUTHORS (ID, LASTNAME, FIRSTNAME, CREATEDATE, CREATEUSER, UPDATEDATE, UPDATEUSER) "
+            out << "INSERT INTO AUTHORS (ID, LASTNAME, FIRSTNAME, CREATEDATE, CREATEUSER, UPDATEDATE, "
+                   "UPDATEUSER) "
                    "VALUES ("
-                << authorIds.value(akey) << ", " << quoteSqlString(a.first) << ", " << quoteSqlString(a.second)
-                << ", CURRENT_DATE, -1, CURRENT_DATE, -1);\n";
+                << authorIds.value(akey) << ", " << quoteSqlString(a.first) << ", "
+                << quoteSqlString(a.second) << ", CURRENT_DATE, -1, CURRENT_DATE, -1);\n";
         }
-        out << "INSERT INTO BOOKS (TITLE, ISBN, BARCODE, PUBLISHINGDATE, PRICE, PUBLISHERID, AUTHORID, CREATEDATE, "
+        out << "INSERT INTO BOOKS (TITLE, ISBN, BARCODE, PUBLISHINGDATE, PRICE, PUBLISHERID, AUTHORID, "
+               "CREATEDATE, "
                "CREATEUSER, UPDATEDATE, UPDATEUSER) VALUES ("
             << quoteSqlString(r.title) << ", " << quoteSqlString(r.isbn) << ", " << quoteSqlString(r.barcode)
-            << ", '01.01." << r.year << "', " << QString(r.price).replace(',', '.') << ", " << publisherIds.value(p)
-            << ", " << authorIds.value(akey) << ", CURRENT_DATE, -1, CURRENT_DATE, -1);\n";
+            << ", '01.01." << r.year << "', " << QString(r.price).replace(',', '.') << ", "
+            << publisherIds.value(p) << ", " << authorIds.value(akey)
+            << ", CURRENT_DATE, -1, CURRENT_DATE, -1);\n";
         if (++n % kBatch == 0) out << "COMMIT;\n";
     }
     out << "COMMIT;\n";
@@ -120,7 +127,8 @@ double cpuMs(int who)
 {
     rusage u{};
     getrusage(who, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
 }
 
 bool copyEmpty(const QString& path)
@@ -142,9 +150,11 @@ QStringList rowsOf(const QString& path)
 {
     Connection conn;
     conn.open(embedded(path));
-    const ResultSet rs = conn.select(QStringLiteral(
-        "select b.title, b.isbn, b.barcode, b.price, b.publishingdate, a.lastname, a.firstname, p.name from books b "
-        "left join authors a on a.id = b.authorid left join publishers p on p.id = b.publisherid order by b.id"));
+    const ResultSet rs =
+        conn.select(QStringLiteral("select b.title, b.isbn, b.barcode, b.price, b.publishingdate, "
+                                   "a.lastname, a.firstname, p.name from books b "
+                                   "left join authors a on a.id = b.authorid left join publishers p on p.id "
+                                   "= b.publisherid order by b.id"));
     QStringList rows;
     for (const QVector<QVariant>& r : rs.rows) {
         QStringList cells;
@@ -168,8 +178,8 @@ double importOnce(const QString& file, const QString& db, TCsvCounters& counters
     o.kind = CsvKind::Media;
     o.separator = QLatin1Char(';');
     o.columnCount = 8;
-    const QStringList captions{"Titel", "Autor Nachname", "Autor Vorname", "Verlag", "ISBN", "Barcode",
-                               "Erscheinungsdatum", "Preis"};
+    const QStringList captions{"Titel", "Autor Nachname", "Autor Vorname",     "Verlag",
+                               "ISBN",  "Barcode",        "Erscheinungsdatum", "Preis"};
     for (int i = 0; i < captions.size(); ++i)
         o.rows.append({captions[i], CsvCatalogue::fieldFor(conn, CsvKind::Media, 1031, captions[i]), i});
     TCsvImport import(conn, o);
@@ -185,9 +195,10 @@ double isqlOnce(const QString& script, const QString& db)
     isql.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer t;
     t.start();
-    isql.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"),
-                                           QStringLiteral("SYSDBA"), QStringLiteral("-ch"), QStringLiteral("UTF8"),
-                                           QStringLiteral("-i"), script, embedded(db).connectionString()});
+    isql.start(QStringLiteral("isql-fb"),
+               {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
+                QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"), script,
+                embedded(db).connectionString()});
     if (!isql.waitForFinished(1200000) || isql.exitCode() != 0) {
         QTextStream(stderr) << "import-csv: isql-fb failed: " << isql.errorString() << '\n'
                             << QString::fromUtf8(isql.readAll().left(2000)) << '\n';
@@ -235,8 +246,9 @@ bool runImportCsv(const FigureContext& ctx)
                    .arg(counters.inserted)
                    .arg(counters.refused)
                    .arg(a == b && a.size() == kRows ? QStringLiteral("yes") : QStringLiteral("NO")));
-    rep.detail(QStringLiteral("import-csv"), QStringLiteral("processor time, median: import %1, isql-fb %2")
-                                                 .arg(formatMs(importCpu.median()), formatMs(isqlCpu.median())));
+    rep.detail(QStringLiteral("import-csv"),
+               QStringLiteral("processor time, median: import %1, isql-fb %2")
+                   .arg(formatMs(importCpu.median()), formatMs(isqlCpu.median())));
     rep.add(QStringLiteral("import-csv"), QStringLiteral("100,000 media rows: CSV import"), import,
             QStringLiteral("%1 records/s").arg(kRows / (import.median() / 1000.0), 0, 'f', 0));
     rep.add(QStringLiteral("import-csv"), QStringLiteral("100,000 media rows: isql-fb script"), isql,
@@ -244,7 +256,8 @@ bool runImportCsv(const FigureContext& ctx)
     return a == b;
 }
 
-const bool registered = registerFigure(
-    {QStringLiteral("import-csv"), 96, QStringLiteral("CSV import of 100,000 media rows against isql-fb"), &runImportCsv});
+const bool registered =
+    registerFigure({QStringLiteral("import-csv"), 96,
+                    QStringLiteral("CSV import of 100,000 media rows against isql-fb"), &runImportCsv});
 
 } // namespace

@@ -48,7 +48,8 @@ struct DbEvents::Listener : IEventCallbackImpl<Listener, ThrowStatusWrapper>
         const QByteArray block(reinterpret_cast<const char*>(events), int(length));
         DbEvents* to = owner;
         const quint64 gen = generation;
-        QMetaObject::invokeMethod(to, [to, gen, block] { to->delivered(gen, block); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            to, [to, gen, block] { to->delivered(gen, block); }, Qt::QueuedConnection);
     }
 };
 

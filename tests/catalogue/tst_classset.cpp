@@ -31,7 +31,8 @@ void keepShot(QWidget* w, const QString& name)
 
 QString systemCode(int running)
 {
-    return Tdmtamlo_sql::BerechnePruefziffer(QStringLiteral("2000001%1").arg(running, 5, 10, QLatin1Char('0')));
+    return Tdmtamlo_sql::BerechnePruefziffer(
+        QStringLiteral("2000001%1").arg(running, 5, 10, QLatin1Char('0')));
 }
 
 // The template: a complete school book (ID 1) labelled with running number
@@ -142,8 +143,8 @@ private Q_SLOTS:
         for (int n = 11; n <= 34; ++n)
             expected << systemCode(n);
         QCOMPARE(r.copies(), expected);
-        QCOMPARE(r.c.t.messages(),
-                 QStringList{ClassSet::resultMessage(25, systemCode(10), systemCode(34), ClassSet::LabelMethod::Simple)});
+        QCOMPARE(r.c.t.messages(), QStringList{ClassSet::resultMessage(25, systemCode(10), systemCode(34),
+                                                                       ClassSet::LabelMethod::Simple)});
         QVERIFY(r.c.t.messages().first().contains("letzter Barcode:   " + systemCode(34)));
         // the template keeps its code; the copies carry its data and co-author
         QCOMPARE(r.c.scalar("select BARCODE from books where ID = 1").toString(), systemCode(10));
@@ -190,8 +191,8 @@ private Q_SLOTS:
         ClassSetRun r(0);
         r.run(QString(), 1);
         QVERIFY(r.copies().isEmpty());
-        QCOMPARE(r.c.t.messages(),
-                 QStringList{ClassSet::resultMessage(1, systemCode(10), systemCode(10), ClassSet::LabelMethod::Simple)});
+        QCOMPARE(r.c.t.messages(), QStringList{ClassSet::resultMessage(1, systemCode(10), systemCode(10),
+                                                                       ClassSet::LabelMethod::Simple)});
     }
 
     void bookDataLabelsGetNewCodesAndArePrinted()
@@ -222,15 +223,15 @@ private Q_SLOTS:
         QCOMPARE(copies.size(), 3);
         QVERIFY(!copies.contains(systemCode(10)));
         // this workstation's queue holds the new codes, and they went to the printer as EAN-13
-        const ResultSet queue = r.c.t.conn().select(
-            "select BARCODE from printcodes where workplace is not distinct from "
-            "rdb$get_context('USER_SESSION', 'TAMLO_WORKPLACE') order by BARCODE");
+        const ResultSet queue =
+            r.c.t.conn().select("select BARCODE from printcodes where workplace is not distinct from "
+                                "rdb$get_context('USER_SESSION', 'TAMLO_WORKPLACE') order by BARCODE");
         QCOMPARE(queue.size(), 3);
         QCOMPARE(prints, 1);
         QCOMPARE(mode, ReportRun::Mode::PrintDirect);
         QCOMPARE(printed, copies);
-        QCOMPARE(r.c.t.messages(),
-                 QStringList{ClassSet::resultMessage(4, copies.first(), copies.last(), ClassSet::LabelMethod::BookData)});
+        QCOMPARE(r.c.t.messages(), QStringList{ClassSet::resultMessage(4, copies.first(), copies.last(),
+                                                                       ClassSet::LabelMethod::BookData)});
     }
 
     void incompleteTemplateOpensNoWindow()

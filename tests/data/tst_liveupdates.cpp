@@ -35,7 +35,8 @@ void changeOnOtherDesk(Connection& other, const QString& table)
     else if (table == "readers")
         other.execute("insert into readers (LASTNAME, FIRSTNAME, ACTIVE) values ('Öztürk', 'Elif', 1)");
     else
-        other.execute("insert into protocol (BOOKID, READERID, DATE_OUT, STATUS) values (1, 1, current_date, 1)");
+        other.execute(
+            "insert into protocol (BOOKID, READERID, DATE_OUT, STATUS) values (1, 1, current_date, 1)");
 }
 
 // Both connections' parameters, for the engine at hand.
@@ -156,7 +157,8 @@ private Q_SLOTS:
     void sharedListsFollowTheOtherDesk()
     {
         TestDataModule t([](Connection& c) {
-            c.execute("insert into books (ID, TITLE, BARCODE) values (1, 'Die kleine Hexe', '2000001000017')");
+            c.execute(
+                "insert into books (ID, TITLE, BARCODE) values (1, 'Die kleine Hexe', '2000001000017')");
             c.execute("insert into books (ID, TITLE, BARCODE) values (2, 'Momo', '2000001000024')");
             c.setGenerator("BOOKS_GEN", 100);
         });

@@ -32,8 +32,10 @@ QString randomLine(QRandomGenerator& rng)
 
 const QStringList kSample{
     QStringLiteral("Titel;Barcode;Inventarnummer;ISBN;Autor;Verlag;Preis;Jahr;Typ"),
-    QStringLiteral("Der  dritte Polizist;2000001000014;I-1;978-3-16-148410-0;O'Brien;Kiepenheuer;12,95;1967;Buch"),
-    QStringLiteral("\"Momo; oder die Zeitdiebe\";2000001000021;I-2;978-3-522;Ende;Thienemann;9,95;05/1973;CD"),
+    QStringLiteral(
+        "Der  dritte Polizist;2000001000014;I-1;978-3-16-148410-0;O'Brien;Kiepenheuer;12,95;1967;Buch"),
+    QStringLiteral(
+        "\"Momo; oder die Zeitdiebe\";2000001000021;I-2;978-3-522;Ende;Thienemann;9,95;05/1973;CD"),
     QStringLiteral("Größenwahn in Köln;;I-3;;Müller;\"Dressler\";;17/05/2019;"),
     QStringLiteral("Krabat;2000001000038;I-2;978-3-522;Preußler;Thienemann;abc;31/02/1971;Spiel")};
 
@@ -74,7 +76,8 @@ private Q_SLOTS:
     {
         QRandomGenerator rng(quint32(qEnvironmentVariableIntValue("TAMLO_FUZZ_SEED")) + 1);
         for (int round = 0; round < rounds() * 50; ++round) {
-            const QString line = rng.bounded(2) ? randomLine(rng) : mutate(rng, kSample.at(int(rng.bounded(5))));
+            const QString line =
+                rng.bounded(2) ? randomLine(rng) : mutate(rng, kSample.at(int(rng.bounded(5))));
             for (const QChar sep : {QLatin1Char(';'), QLatin1Char(',')}) {
                 const QStringList fields = CsvImport::SplitImportLine(line, sep);
                 QVERIFY(!fields.isEmpty());
@@ -98,7 +101,8 @@ private Q_SLOTS:
                                    "Verlag", "Preis",   "Erscheinungsdatum", "Medientyp"};
         QList<TMappingRow> rows;
         for (int i = 0; i < captions.size(); ++i)
-            rows.append({captions[i], CsvCatalogue::fieldFor(t.conn(), CsvKind::Media, 1031, captions[i]), i});
+            rows.append(
+                {captions[i], CsvCatalogue::fieldFor(t.conn(), CsvKind::Media, 1031, captions[i]), i});
         const int imports = qMax(1, rounds() / 10);
         for (int round = 0; round < imports; ++round) {
             QStringList lines{kSample.at(0)};

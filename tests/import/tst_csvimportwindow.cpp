@@ -25,7 +25,8 @@ QString writeFile(const QTemporaryDir& dir, const QByteArray& bytes)
 {
     const QString path = QDir(dir.path()).filePath(QStringLiteral("export.csv"));
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()) qFatal("cannot write %s", qPrintable(path));
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
@@ -49,8 +50,9 @@ private Q_SLOTS:
     {
         TestDataModule t;
         QTemporaryDir dir;
-        const QString file =
-            writeFile(dir, QStringLiteral("Titel;Autor;Preis\nDer  dritte Polizist;O'Brien;12,95\nMomo;Ende;9,95\n").toUtf8());
+        const QString file = writeFile(
+            dir, QStringLiteral("Titel;Autor;Preis\nDer  dritte Polizist;O'Brien;12,95\nMomo;Ende;9,95\n")
+                     .toUtf8());
         TfrmImport w(*t.dm);
         w.show();
         child<QRadioButton>(&w, "rgImportType1")->click();
@@ -71,10 +73,12 @@ private Q_SLOTS:
         t.dialogs().queueAnswer(Dialogs::Button::Yes); // without duplicate check
         child<QPushButton>(&w, "btnOK")->click();
         QCOMPARE(t.scalar("select count(*) from books").toInt(), 2);
-        QCOMPARE(t.scalar("select a.lastname from books b join authors a on a.id = b.authorid where b.title = 'Der  "
-                          "dritte Polizist'")
-                     .toString(),
-                 QStringLiteral("O'Brien"));
+        QCOMPARE(
+            t.scalar(
+                 "select a.lastname from books b join authors a on a.id = b.authorid where b.title = 'Der  "
+                 "dritte Polizist'")
+                .toString(),
+            QStringLiteral("O'Brien"));
         const QString log = QDir(dir.path()).filePath("Protokoll.txt");
         QCOMPARE(t.messages().last(), "Meldungen zum Import finden Sie in folgender Datei:\n\r" + log);
         QVERIFY(Shell::recorded().contains("open " + log));
@@ -82,7 +86,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
         QCOMPARE(lines.value(0), "Import Start " + Clock::today().toString("dd.MM.yyyy"));
-        QVERIFY2(lines.value(2).startsWith("Insert: 'Der  dritte Polizist', 12.95, "), qPrintable(lines.value(2)));
+        QVERIFY2(lines.value(2).startsWith("Insert: 'Der  dritte Polizist', 12.95, "),
+                 qPrintable(lines.value(2)));
         QCOMPARE(child<QPushButton>(&w, "btnCancel")->text(), QStringLiteral("Beenden"));
         QVERIFY(!child<QPushButton>(&w, "btnOK")->isEnabled());
     }
@@ -125,9 +130,10 @@ private Q_SLOTS:
         QCOMPARE(t.messages().size(), message ? 1 : 0);
         if (message)
             QCOMPARE(t.messages().value(0),
-                     QStringLiteral("Ihre Importdatei enthält 81 Spalten bzw. Trennzeichen , . Bei mehr als 80 Spalten "
-                                    "kann es zu Problemen beim Einlesen der Daten kommen.\n\rBitte entfernen Sie einige "
-                                    "nicht benötigte Spalten aus der Datei."));
+                     QStringLiteral(
+                         "Ihre Importdatei enthält 81 Spalten bzw. Trennzeichen , . Bei mehr als 80 Spalten "
+                         "kann es zu Problemen beim Einlesen der Daten kommen.\n\rBitte entfernen Sie einige "
+                         "nicht benötigte Spalten aus der Datei."));
         // every row offers every column
         if (rows > 0) QCOMPARE(child<QComboBox>(&w, "importCombo1")->count(), columns);
         QCOMPARE(child<QLabel>(&w, "lblColumnLimit")->isVisibleTo(&w), columns > 50 && !message);
