@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QList>
+#include <QStringList>
 #include <functional>
 
 class AppConnection;
@@ -93,6 +94,10 @@ private:
     void createApp();
     AppBook appBook(const QString& barcode);
     void stopApp();
+    // The app connection's log lines reach the memo in bunches: laying out
+    // each line at once would cost a busy stocktaking more than the scans.
+    void appendLog(const QString& line);
+    void flushLog();
 
     Tdmtamlo_sql& m_dm;
     Inventory::Stocktaking m_stock;
@@ -100,6 +105,8 @@ private:
     DatasetModel* m_model = nullptr;
     // App scans come in quick succession: their list refresh waits a moment.
     QTimer* m_listTimer = nullptr;
+    QTimer* m_logTimer = nullptr;
+    QStringList m_logLines;
     // Since the counts were last read or moved by a step of this window.
     QElapsedTimer m_quiet;
     bool m_inStep = false;

@@ -11,12 +11,21 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTimer>
+
+namespace {
+constexpr int kLogDelayMs = 150;
+}
 
 void TfrmInventory::createApp()
 {
     // Nothing listens before "APP verbinden".
     m_app = new AppConnection(*m_dm.ZConnection1, this);
-    connect(m_app, &AppConnection::logLine, Memo1, &QPlainTextEdit::appendPlainText);
+    m_logTimer = new QTimer(this);
+    m_logTimer->setSingleShot(true);
+    m_logTimer->setInterval(kLogDelayMs);
+    connect(m_logTimer, &QTimer::timeout, this, &TfrmInventory::flushLog);
+    connect(m_app, &AppConnection::logLine, this, &TfrmInventory::appendLog);
     connect(cbAllMessages, &QCheckBox::toggled, m_app, &AppConnection::setVerbose);
     m_app->setBookHandler([this](const QString& barcode) { return appBook(barcode); });
     m_app->setRoundHooks([this] { m_stock.beginBatch(); },
@@ -27,12 +36,27 @@ void TfrmInventory::createApp()
                          });
 }
 
+void TfrmInventory::appendLog(const QString& line)
+{
+    m_logLines << line;
+    if (!m_logTimer->isActive()) m_logTimer->start();
+}
+
+void TfrmInventory::flushLog()
+{
+    m_logTimer->stop();
+    if (m_logLines.isEmpty()) return;
+    Memo1->appendPlainText(m_logLines.join(QLatin1Char('\n')));
+    m_logLines.clear();
+}
+
 void TfrmInventory::btnAppClick()
 {
     m_app->setVerbose(cbAllMessages->isChecked());
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_app->start();
     QApplication::restoreOverrideCursor();
+    flushLog();
     const QImage qr = m_app->qrImage();
     if (!qr.isNull()) {
         const int side = qMax(160, qMin(imgQR->width(), imgQR->height()));
@@ -65,5 +89,7 @@ AppBook TfrmInventory::appBook(const QString& barcode)
 
 void TfrmInventory::stopApp()
 {
-    if (m_app) m_app->stop();
+    if (!m_app) return;
+    m_app->stop();
+    flushLog();
 }

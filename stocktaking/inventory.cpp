@@ -198,8 +198,12 @@ void Stocktaking::readCounts()
 
 QList<Medium> Stocktaking::lookup(const QString& code)
 {
-    // read-only: a scan's reads end without a disk write (many phones at once)
-    const ResultSet rs = m_conn.selectReadOnly(kLookupSql, {{QStringLiteral("CODE"), code}});
+    // Read-only: a scan's reads end without a disk write. In a round of
+    // phone scans the round's own transaction reads: one transaction for all.
+    const SqlParams params{{QStringLiteral("CODE"), code}};
+    if (m_batching && !m_batch) m_batch = std::make_unique<Transaction>(m_conn.beginTransaction());
+    const ResultSet rs =
+        m_batching ? m_batch->select(kLookupSql, params) : m_conn.selectReadOnly(kLookupSql, params);
     QList<Medium> media;
     for (int row = 0; row < rs.size(); ++row) {
         media << mediumOf(rs, row);
