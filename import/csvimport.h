@@ -98,7 +98,7 @@ struct TCsvOptions
     int keyRow = -1;    // the row of the duplicate key (readers, media) or of the book number (loans)
     int readerRow = -1; // loans: the row of the reader number
     // Lines per write transaction: each commit waits for the disk, so not too few.
-    int batchSize = 2000;
+    int batchSize = 10000;
     // GetTypeByName for the media-type letter "K".
     std::function<int(const QString&)> typeByName;
 };
