@@ -1,6 +1,7 @@
 #include "stocktaking/frmInventory.h"
 
 #include "data/dmTamlo.h"
+#include "data/liveupdates.h"
 #include "platform/Dataset.h"
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
@@ -41,6 +42,8 @@ namespace {
 constexpr int kQuietMs = 1000;
 // App scans refresh the list at most this often.
 constexpr int kAppListDelayMs = 1500;
+// Counting the whole stock takes a moment: at most every other second.
+constexpr int kLiveCountsMs = 2000;
 
 QPushButton* button(QWidget* parent, const QString& text, const char* name)
 {
@@ -257,6 +260,26 @@ void TfrmInventory::connectControls()
     connect(btnClose, &QPushButton::clicked, this, [this] { close(); });
     connect(mnDelete, &QAction::triggered, this, [this] { mnDeleteClick(); });
     connect(m_listTimer, &QTimer::timeout, this, [this] { guarded([this] { refreshList(); }); });
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setSingleShot(true);
+    m_liveTimer->setInterval(kLiveCountsMs);
+    connect(m_liveTimer, &QTimer::timeout, this, [this] { followOthers(); });
+    if (LiveUpdates* live = LiveUpdates::of(m_dm))
+        connect(live, &LiveUpdates::booksChanged, this, [this] {
+            if (isVisible() && !m_liveTimer->isActive()) m_liveTimer->start();
+        });
+}
+
+void TfrmInventory::followOthers()
+{
+    // Not in the middle of a recording, an export or a round of phone scans
+    // (its own counts move with it); the next change comes again.
+    if (!isVisible() || m_inStep || m_exporting || m_stock.batching()) return;
+    guarded([this] {
+        m_stock.readCounts();
+        ShowCounts();
+        if (!m_listTimer->isActive()) m_listTimer->start();
+    });
 }
 
 Hooks TfrmInventory::hooks() const

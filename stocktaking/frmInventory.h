@@ -106,6 +106,10 @@ private:
     // App scans come in quick succession: their list refresh waits a moment.
     QTimer* m_listTimer = nullptr;
     QTimer* m_logTimer = nullptr;
+    // Other workstations' scans: the counts and the list are read again a
+    // moment after the database says that media changed.
+    QTimer* m_liveTimer = nullptr;
+    void followOthers();
     QStringList m_logLines;
     // Since the counts were last read or moved by a step of this window.
     QElapsedTimer m_quiet;

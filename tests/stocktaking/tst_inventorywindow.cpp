@@ -114,6 +114,7 @@ private Q_SLOTS:
     void newStocktaking_data();
     void newStocktaking();
     void continueReadsWhatOthersChanged();
+    void othersScansShowWithoutAClick();
     void appScans();
     void appButton();
     void exportFile_data();
@@ -285,6 +286,23 @@ void TestInventoryWindow::continueReadsWhatOthersChanged()
     QTest::mouseClick(f.get<QPushButton>("btnContinue"), Qt::LeftButton);
     QCOMPARE(f.counts(), (QStringList{"12", "1", "2", "9"}));
     QCOMPARE(f.listed(), QStringList{"00004"});
+}
+
+void TestInventoryWindow::othersScansShowWithoutAClick()
+{
+    Fixture f;
+    QCOMPARE(f.counts(), (QStringList{"11", "0", "2", "9"}));
+    // another workstation scans a medium on the shelf and a lent one
+    Connection other;
+    other.open(f.m.db.params());
+    other.execute("update books set INVENTORYDATE = current_timestamp where ID in (1, 9)");
+    QTRY_COMPARE_WITH_TIMEOUT(f.counts(), (QStringList{"11", "2", "1", "8"}), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.listed().size(), 2, 5000);
+    // nothing is read again while the window is closed
+    f.w->hide();
+    other.execute("update books set INVENTORYDATE = current_timestamp where ID = 2");
+    QTest::qWait(2500);
+    QCOMPARE(f.counts(), (QStringList{"11", "2", "1", "8"}));
 }
 
 void TestInventoryWindow::appScans()
