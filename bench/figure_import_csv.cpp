@@ -7,6 +7,7 @@
 // with the same rows. Needs no library database.
 
 #include "bench/figures.h"
+#include "bench/importtools.h"
 #include "bench/words.h"
 #include "import/csvimport.h"
 #include "import/importfile.h"
@@ -22,6 +23,13 @@
 #include <sys/resource.h>
 
 namespace {
+
+// Every book with its author and publisher, in the order written.
+const QString kRowsSql =
+    QStringLiteral("select b.title, b.isbn, b.barcode, b.price, b.publishingdate, "
+                   "a.lastname, a.firstname, p.name from books b "
+                   "left join authors a on a.id = b.authorid left join publishers p on p.id "
+                   "= b.publisherid order by b.id");
 
 using namespace Bench;
 
@@ -123,55 +131,12 @@ QString isqlScript(const Export& e)
     return sql;
 }
 
-double cpuMs(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
-
-bool copyEmpty(const QString& path)
-{
-    QFile::remove(path);
-    if (!QFile::copy(Paths::emptyDatabase(), path)) return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
-}
-
-ConnectParams embedded(const QString& path)
-{
-    ConnectParams p;
-    p.database = path;
-    return p;
-}
-
-QStringList rowsOf(const QString& path)
-{
-    Connection conn;
-    conn.open(embedded(path));
-    const ResultSet rs =
-        conn.select(QStringLiteral("select b.title, b.isbn, b.barcode, b.price, b.publishingdate, "
-                                   "a.lastname, a.firstname, p.name from books b "
-                                   "left join authors a on a.id = b.authorid left join publishers p on p.id "
-                                   "= b.publisherid order by b.id"));
-    QStringList rows;
-    for (const QVector<QVariant>& r : rs.rows) {
-        QStringList cells;
-        for (const QVariant& v : r)
-            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        rows << cells.join('|');
-    }
-    conn.close();
-    return rows;
-}
-
 double importOnce(const QString& file, const QString& db, TCsvCounters& counters)
 {
     QElapsedTimer t;
     t.start();
     Connection conn;
-    conn.open(embedded(db));
+    conn.open(BenchImport::embedded(db));
     const std::optional<QStringList> lines = ImportFile::readFile(file, ImportFile::Rule::Csv);
     if (!lines) return -1;
     TCsvOptions o;
@@ -186,24 +151,6 @@ double importOnce(const QString& file, const QString& db, TCsvCounters& counters
     import.ImportData(*lines);
     counters = import.counters();
     conn.close();
-    return msSince(t);
-}
-
-double isqlOnce(const QString& script, const QString& db)
-{
-    QProcess isql;
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer t;
-    t.start();
-    isql.start(QStringLiteral("isql-fb"),
-               {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"), script,
-                embedded(db).connectionString()});
-    if (!isql.waitForFinished(1200000) || isql.exitCode() != 0) {
-        QTextStream(stderr) << "import-csv: isql-fb failed: " << isql.errorString() << '\n'
-                            << QString::fromUtf8(isql.readAll().left(2000)) << '\n';
-        return -1;
-    }
     return msSince(t);
 }
 
@@ -224,20 +171,20 @@ bool runImportCsv(const FigureContext& ctx)
     Samples import, isql, importCpu, isqlCpu;
     TCsvCounters counters;
     for (int i = 0; i < qMax(1, qMin(ctx.runs, 3)); ++i) {
-        if (!copyEmpty(ours) || !copyEmpty(theirs)) return false;
-        double cpu = cpuMs(RUSAGE_SELF);
+        if (!BenchImport::copyEmpty(ours) || !BenchImport::copyEmpty(theirs)) return false;
+        double cpu = BenchImport::cpuMs(RUSAGE_SELF);
         const double ms = importOnce(file, ours, counters);
         if (ms < 0) return false;
         import.add(ms);
-        importCpu.add(cpuMs(RUSAGE_SELF) - cpu);
-        cpu = cpuMs(RUSAGE_CHILDREN);
-        const double isqlMs = isqlOnce(script, theirs);
+        importCpu.add(BenchImport::cpuMs(RUSAGE_SELF) - cpu);
+        cpu = BenchImport::cpuMs(RUSAGE_CHILDREN);
+        const double isqlMs = BenchImport::isqlOnce(QStringLiteral("import-csv"), script, theirs, 1200000);
         if (isqlMs < 0) return false;
         isql.add(isqlMs);
-        isqlCpu.add(cpuMs(RUSAGE_CHILDREN) - cpu);
+        isqlCpu.add(BenchImport::cpuMs(RUSAGE_CHILDREN) - cpu);
     }
-    const QStringList a = rowsOf(ours);
-    const QStringList b = rowsOf(theirs);
+    const QStringList a = BenchImport::rowsOf(ours, kRowsSql);
+    const QStringList b = BenchImport::rowsOf(theirs, kRowsSql);
     Report& rep = Report::instance();
     rep.detail(QStringLiteral("import-csv"),
                QStringLiteral("%1 rows, file %2 KB; %3 inserted, %4 refused; same rows as isql: %5")

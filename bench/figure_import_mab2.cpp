@@ -8,6 +8,7 @@
 
 #include "bench/codes.h"
 #include "bench/figures.h"
+#include "bench/importtools.h"
 #include "bench/words.h"
 #include "import/mab2.h"
 #include "platform/Connection.h"
@@ -23,6 +24,13 @@
 #include <sys/resource.h>
 
 namespace {
+
+// Every book with its author and publisher, in the order written.
+const QString kRowsSql = QStringLiteral(
+    "select b.title, b.subtitle, b.isbn, b.isbn_short, b.barcode, b.price, b.publishingdate, b.keywords, "
+    "b.edition, a.lastname, a.firstname, p.name, p.city from books b left join authors a on a.id = "
+    "b.authorid "
+    "left join publishers p on p.id = b.publisherid order by b.id");
 
 using namespace Bench;
 
@@ -212,85 +220,19 @@ QString isqlScript(const Delivery& d)
     return sql;
 }
 
-// Processor time used so far (user and system) by this process or by its
-// finished children: on a shared machine it tells the work from the waiting.
-double cpuMs(int who)
-{
-    rusage u{};
-    getrusage(who, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
-           (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
-
-// A fresh copy of the empty database at path.
-bool copyEmpty(const QString& path)
-{
-    QFile::remove(path);
-    if (!QFile::copy(Paths::emptyDatabase(), path)) return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return true;
-}
-
-ConnectParams embedded(const QString& path)
-{
-    ConnectParams p;
-    p.database = path;
-    return p;
-}
-
-// Every book with its author and publisher, in the order written.
-QStringList rowsOf(const QString& path)
-{
-    Connection conn;
-    conn.open(embedded(path));
-    const ResultSet rs = conn.select(QStringLiteral(
-        "select b.title, b.subtitle, b.isbn, b.isbn_short, b.barcode, b.price, b.publishingdate, b.keywords, "
-        "b.edition, a.lastname, a.firstname, p.name, p.city from books b left join authors a on a.id = "
-        "b.authorid "
-        "left join publishers p on p.id = b.publisherid order by b.id"));
-    QStringList rows;
-    for (const Row& r : rs.rows) {
-        QStringList cells;
-        for (const QVariant& v : r)
-            cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
-        rows << cells.join('|');
-    }
-    conn.close();
-    return rows;
-}
-
 // The import as the window runs it, from the file to the last commit.
 double importOnce(const QString& file, const QString& db, TMab2Counters& counters)
 {
     QElapsedTimer t;
     t.start();
     Connection conn;
-    conn.open(embedded(db));
+    conn.open(BenchImport::embedded(db));
     const std::optional<QStringList> lines = Mab2::readFile(file);
     if (!lines) throw std::runtime_error("cannot read the MAB2 file");
     TMab2Import import(conn, TMab2Options());
     import.ImportData(*lines);
     counters = import.counters();
     conn.close();
-    return msSince(t);
-}
-
-// isql-fb on the script; -1 when it failed (the reason printed).
-double isqlOnce(const QString& script, const QString& db)
-{
-    QProcess isql;
-    isql.setProcessChannelMode(QProcess::MergedChannels);
-    QElapsedTimer t;
-    t.start();
-    isql.start(QStringLiteral("isql-fb"),
-               {QStringLiteral("-q"), QStringLiteral("-b"), QStringLiteral("-user"), QStringLiteral("SYSDBA"),
-                QStringLiteral("-ch"), QStringLiteral("UTF8"), QStringLiteral("-i"), script,
-                embedded(db).connectionString()});
-    if (!isql.waitForFinished(600000) || isql.exitCode() != 0) {
-        QTextStream(stderr) << "import-mab2: isql-fb failed: " << isql.errorString() << '\n'
-                            << QString::fromUtf8(isql.readAll().left(2000)) << '\n';
-        return -1;
-    }
     return msSince(t);
 }
 
@@ -315,18 +257,18 @@ bool runImportMab2(const FigureContext& ctx)
     Samples import, isql, importCpu, isqlCpu;
     TMab2Counters counters;
     for (int i = 0; i < qMax(1, qMin(ctx.runs, 3)); ++i) {
-        if (!copyEmpty(ours) || !copyEmpty(theirs)) return false;
-        double cpu = cpuMs(RUSAGE_SELF);
+        if (!BenchImport::copyEmpty(ours) || !BenchImport::copyEmpty(theirs)) return false;
+        double cpu = BenchImport::cpuMs(RUSAGE_SELF);
         import.add(importOnce(file, ours, counters));
-        importCpu.add(cpuMs(RUSAGE_SELF) - cpu);
-        cpu = cpuMs(RUSAGE_CHILDREN);
-        const double ms = isqlOnce(script, theirs);
+        importCpu.add(BenchImport::cpuMs(RUSAGE_SELF) - cpu);
+        cpu = BenchImport::cpuMs(RUSAGE_CHILDREN);
+        const double ms = BenchImport::isqlOnce(QStringLiteral("import-mab2"), script, theirs, 600000);
         if (ms < 0) return false;
         isql.add(ms);
-        isqlCpu.add(cpuMs(RUSAGE_CHILDREN) - cpu);
+        isqlCpu.add(BenchImport::cpuMs(RUSAGE_CHILDREN) - cpu);
     }
-    const QStringList a = rowsOf(ours);
-    const QStringList b = rowsOf(theirs);
+    const QStringList a = BenchImport::rowsOf(ours, kRowsSql);
+    const QStringList b = BenchImport::rowsOf(theirs, kRowsSql);
     Report& rep = Report::instance();
     rep.detail(QStringLiteral("import-mab2"),
                QStringLiteral("%1 records, file %2 KB; %3 titles, %4 refused; same rows as isql: %5")
