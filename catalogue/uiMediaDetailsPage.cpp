@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace MediaWindow {
@@ -31,6 +32,7 @@ DetailsPage::DetailsPage(Tdmtamlo_sql& dm, QWidget* parent) : QWidget(parent), m
     // --- left: the record ---
     auto* left = new QVBoxLayout;
     createRecordFields();
+    buildMenus();
     left->addLayout(recordForm());
     left->addLayout(groups());
     left->addWidget(new QLabel(QStringLiteral("Rezension"), this));
@@ -42,7 +44,6 @@ DetailsPage::DetailsPage(Tdmtamlo_sql& dm, QWidget* parent) : QWidget(parent), m
     // --- right: cover, loan, reservation, operations ---
     outer->addLayout(sidePanel(), 1);
 
-    buildMenus();
     setTabOrder();
     connect(edBarcode, &QLineEdit::returnPressed, this, [this] {
         // the scanner's Enter ends the field like Tab
@@ -75,24 +76,28 @@ void DetailsPage::createRecordFields()
     cbAuthor->setToolTip(QStringLiteral("Rechte Maustaste: neuer Autor / Autor ändern"));
     cbPublisher->setToolTip(QStringLiteral("Rechte Maustaste: neuer Verlag / Verlag ändern"));
     edBarcode->setToolTip(QStringLiteral("Rechte Maustaste: Barcode erzeugen"));
+    hintWhenEmpty(cbAuthor, QStringLiteral("Noch keine Autoren – mit + neben dem Feld anlegen"));
+    hintWhenEmpty(cbPublisher, QStringLiteral("Noch keine Verlage – mit + neben dem Feld anlegen"));
 }
 
 QGridLayout* DetailsPage::recordForm()
 {
     auto* form = new QGridLayout;
-    // a row of captioned fields: {caption, field, columns it spans}
+    // a row of captioned fields: {caption, field, columns it spans, the
+    // button of the field's command beside it}
     struct Cell
     {
         const char* caption;
         QWidget* field;
         int span;
+        QToolButton* command = nullptr;
     };
     const QList<QList<Cell>> rows{
-        {{"Barcode", edBarcode, 1}, {"ISBN-13", edISBN, 1}, {"ISBN-10", edISBNShort, 1}},
+        {{"Barcode", edBarcode, 1, btnCreateBarcode}, {"ISBN-13", edISBN, 1}, {"ISBN-10", edISBNShort, 1}},
         {{"Titel", edTitle, 5}},
         {{"Untertitel", edSubTitle, 5}},
-        {{"Autor", cbAuthor, 3}, {"Medientyp", cbMediatype, 1}},
-        {{"Verlag", cbPublisher, 3}, {"Inventarnummer", edInventoryNo, 1}},
+        {{"Autor", cbAuthor, 3, btnNewAuthor}, {"Medientyp", cbMediatype, 1}},
+        {{"Verlag", cbPublisher, 3, btnNewPublisher}, {"Inventarnummer", edInventoryNo, 1}},
         {{"Ersch.-Datum", edPublishingDate, 1}, {"Ausgabe", edEdition, 1}, {"Preis", edPrice, 1}},
         {{"Lesealter", edReadersAge, 1}, {"Rückenlabel", edRLabel, 3}},
         {{"Stichwörter", edKeywords, 5}},
@@ -104,7 +109,15 @@ QGridLayout* DetailsPage::recordForm()
             auto* label = new QLabel(QString::fromUtf8(cell.caption), this);
             label->setBuddy(cell.field);
             form->addWidget(label, row, column);
-            form->addWidget(cell.field, row, column + 1, 1, cell.span);
+            if (cell.command) {
+                auto* withCommand = new QHBoxLayout;
+                withCommand->setSpacing(2);
+                withCommand->addWidget(cell.field, 1);
+                withCommand->addWidget(cell.command);
+                form->addLayout(withCommand, row, column + 1, 1, cell.span);
+            } else {
+                form->addWidget(cell.field, row, column + 1, 1, cell.span);
+            }
             column += 1 + cell.span;
         }
     }
@@ -252,6 +265,9 @@ void DetailsPage::buildMenus()
     cbPublisher->setContextMenuPolicy(Qt::ActionsContextMenu);
     cbPublisher->addAction(mnNewPublisher);
     cbPublisher->addAction(mnEditPublishers);
+    btnCreateBarcode = actionButton(mnCreateBarcode, "btnCreateBarcode", this);
+    btnNewAuthor = actionButton(mnNewAuthor, "btnNewAuthor", this);
+    btnNewPublisher = actionButton(mnNewPublisher, "btnNewPublisher", this);
 }
 
 // the librarian's way through a new medium: scan, then the title data

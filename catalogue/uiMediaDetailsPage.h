@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QToolButton;
 class Tdmtamlo_sql;
 
 namespace MediaWindow {
@@ -112,6 +113,10 @@ public:
     QAction* mnEditAuthors = nullptr;
     QAction* mnNewPublisher = nullptr;
     QAction* mnEditPublishers = nullptr;
+    // the same commands as small buttons beside their fields
+    QToolButton* btnCreateBarcode = nullptr;
+    QToolButton* btnNewAuthor = nullptr;
+    QToolButton* btnNewPublisher = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

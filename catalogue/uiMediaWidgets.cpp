@@ -5,12 +5,15 @@
 #include "platform/DatasetModel.h"
 #include "platform/Dialogs.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+#include <QToolButton>
 
 namespace MediaWindow {
 
@@ -25,6 +28,34 @@ QPushButton* button(const QString& caption, const char* name, QWidget* parent)
 QLineEdit* lineEdit(const char* name, QWidget* parent)
 {
     return named(new QLineEdit(parent), name);
+}
+
+QToolButton* actionButton(QAction* action, const char* name, QWidget* parent)
+{
+    auto* b = named(new QToolButton(parent), name);
+    b->setText(QStringLiteral("+"));
+    b->setFocusPolicy(Qt::NoFocus);
+    auto follow = [b, action] {
+        b->setEnabled(action->isEnabled());
+        b->setToolTip(action->toolTip()); // the command's text without its "&"
+    };
+    follow();
+    QObject::connect(action, &QAction::changed, b, follow);
+    QObject::connect(b, &QToolButton::clicked, action, [action] { action->trigger(); });
+    return b;
+}
+
+void hintWhenEmpty(QComboBox* combo, const QString& hint)
+{
+    auto follow = [combo, hint] {
+        const bool empty = combo->count() == 0 || (combo->count() == 1 && !combo->itemData(0).isValid());
+        combo->setPlaceholderText(empty ? hint : QString());
+    };
+    follow();
+    QAbstractItemModel* model = combo->model();
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, combo, follow);
+    QObject::connect(model, &QAbstractItemModel::rowsRemoved, combo, follow);
+    QObject::connect(model, &QAbstractItemModel::modelReset, combo, follow);
 }
 
 QLabel* valueLabel(const char* name, QWidget* parent)

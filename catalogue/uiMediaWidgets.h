@@ -7,7 +7,10 @@
 class Dataset;
 class DatasetModel;
 class QLineEdit;
+class QAction;
+class QComboBox;
 class QPushButton;
+class QToolButton;
 class QTableView;
 
 // What the media window and its pages build their controls with.
@@ -22,6 +25,12 @@ template <class T> T* named(T* w, const char* name)
 // Enter ends a (scanner) field; it must not press a button of the window.
 QPushButton* button(const QString& caption, const char* name, QWidget* parent);
 QLineEdit* lineEdit(const char* name, QWidget* parent);
+// A small "+" beside a field that runs one of the field's pop-up commands:
+// it triggers the action and is enabled exactly when the action is. It takes
+// no focus, so Tab still goes from field to field.
+QToolButton* actionButton(QAction* action, const char* name, QWidget* parent);
+// An empty drop-down (only the entry for "none") shows the hint instead.
+void hintWhenEmpty(QComboBox* combo, const QString& hint);
 // A value shown beside its caption, selectable for copying.
 QLabel* valueLabel(const char* name, QWidget* parent);
 // A list grid: whole rows, one chosen, read-only, no row headers.

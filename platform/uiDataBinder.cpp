@@ -363,7 +363,8 @@ void DataBinder::show(Binding& b)
     case Kind::Lookup: {
         auto* c = static_cast<QComboBox*>(b.widget.data());
         const QSignalBlocker block(c);
-        int index = 0;
+        // no value: the empty entry, or the drop-down's hint where it has one
+        int index = c->placeholderText().isEmpty() ? 0 : -1;
         if (!v.isNull()) {
             index = c->findData(v);
             if (index < 0) {
@@ -374,8 +375,9 @@ void DataBinder::show(Binding& b)
                         break;
                     }
             }
+            index = qMax(index, 0);
         }
-        c->setCurrentIndex(qMax(index, 0));
+        c->setCurrentIndex(index);
         break;
     }
     case Kind::Label:

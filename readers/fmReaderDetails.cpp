@@ -1,6 +1,7 @@
 #include "readers/fmReaderDetails.h"
 
 #include "readers/fmReaderLoans.h"
+#include "readers/readerrecords.h"
 #include "readers/uiReaderFields.h"
 
 #include <QCheckBox>
@@ -106,6 +107,17 @@ QWidget* TfmReaderDetails::buildClassGroup()
     classRow->addWidget(edClassPrefix, 1, 0);
     classRow->addWidget(edClass, 1, 1);
     classRow->addWidget(edClassSuffix, 1, 2);
+    // The field takes what is typed; saving decides about it. The hint only
+    // says where the letter of "5a" belongs.
+    lblClassHint = ReaderFields::valueLabel(gbClass, "lblClassHint");
+    lblClassHint->setWordWrap(true);
+    lblClassHint->hide();
+    classRow->addWidget(lblClassHint, 2, 0, 1, 3);
+    connect(edClass, &QLineEdit::textChanged, lblClassHint, [this](const QString& text) {
+        const QString hint = ReaderRecords::classLetterHint(text);
+        lblClassHint->setText(hint);
+        lblClassHint->setVisible(!hint.isEmpty());
+    });
     return gbClass;
 }
 

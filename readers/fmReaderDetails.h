@@ -38,6 +38,7 @@ public:
     QLineEdit* edClassPrefix = nullptr;
     QLineEdit* edClass = nullptr;
     QLineEdit* edClassSuffix = nullptr;
+    QLabel* lblClassHint = nullptr; // shown while the class has a letter
     QLineEdit* edZip = nullptr;
     QLineEdit* edCity = nullptr;
     QLineEdit* edStreet = nullptr;

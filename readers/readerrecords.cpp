@@ -188,4 +188,20 @@ QString newBarcodeQuestion()
         "erzeugen möchten?");
 }
 
+QString classLetterHint(const QString& typed)
+{
+    QString digits;
+    QString letters;
+    for (const QChar ch : typed) {
+        if (ch.isDigit())
+            digits += ch;
+        else if (ch.isLetter())
+            letters += ch;
+    }
+    if (letters.isEmpty()) return {};
+    const QString hint = QStringLiteral("Der Buchstabe gehört in den Klassen-Nachspann");
+    if (digits.isEmpty()) return hint + QLatin1Char('.');
+    return hint + QStringLiteral(": Klasse %1, Nachspann %2").arg(digits, letters);
+}
+
 } // namespace ReaderRecords

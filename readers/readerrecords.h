@@ -56,6 +56,11 @@ inline const QString kSuperAdminGroup = QStringLiteral("SUPERADMIN");
 bool isSuperAdminGroupName(const QString& groupName);
 QString superAdminRefusedMessage();
 
+// --- class ---
+// A class is a number; its letter belongs in the class suffix. The hint for a
+// class typed with letters ("5a"), empty while the text has none.
+QString classLetterHint(const QString& typed);
+
 // --- deleting ---
 struct DeleteCount
 {

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -292,6 +293,144 @@ private Q_SLOTS:
         QCOMPARE(c.scalar("select count(*) from images").toInt(), 0); // this medium was its only user
         QVERIFY(c.get<QLabel>("imgCover")->pixmap().isNull());
         QCOMPARE(c.t.messages().size(), 1);
+    }
+
+    // --- the field commands beside their fields ---
+
+    void commandButtonsSitBesideTheirFields_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("barcode") << "btnCreateBarcode"
+                                 << "mnCreateBarcode"
+                                 << "edBarcode"
+                                 << "Barcode erzeugen";
+        QTest::newRow("author") << "btnNewAuthor"
+                                << "mnNewAuthor"
+                                << "cbAuthor"
+                                << "neuer Autor";
+        QTest::newRow("publisher") << "btnNewPublisher"
+                                   << "mnNewPublisher"
+                                   << "cbPublisher"
+                                   << "neuer Verlag";
+    }
+    void commandButtonsSitBesideTheirFields()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, action);
+        QFETCH(QString, field);
+        QFETCH(QString, toolTip);
+        Catalogue c(seedShelf);
+        TfrmMedia& w = c.create();
+        w.newAuthor = [] { return std::optional<int>(); };
+        w.newPublisher = [] { return std::optional<int>(); };
+        c.open();
+        auto* btn = c.get<QToolButton>(qPrintable(button));
+        auto* act = c.get<QAction>(qPrintable(action));
+        auto* edit = c.get<QWidget>(qPrintable(field));
+        QCOMPARE(btn->toolTip(), toolTip);
+        QVERIFY(btn->isVisible());
+        // right of the field, on its line, nothing between them
+        const QRect f(edit->mapTo(&w, QPoint()), edit->size());
+        const QRect b(btn->mapTo(&w, QPoint()), btn->size());
+        QVERIFY2(b.left() > f.right() && b.left() - f.right() < 12, qPrintable(button));
+        QVERIFY(qAbs(b.center().y() - f.center().y()) <= 4);
+
+        QSignalSpy triggered(act, &QAction::triggered);
+        // Momo has a barcode: keep it when asked
+        if (button == QLatin1String("btnCreateBarcode")) c.t.dialogs().queueAnswer(Dialogs::Button::No);
+        QVERIFY(btn->isEnabled());
+        QTest::mouseClick(btn, Qt::LeftButton);
+        QCOMPARE(triggered.count(), 1);
+        act->setEnabled(false);
+        QVERIFY(!btn->isEnabled());
+        QTest::mouseClick(btn, Qt::LeftButton);
+        QCOMPARE(triggered.count(), 1);
+        act->setEnabled(true);
+        QVERIFY(btn->isEnabled());
+        // the pop-up still offers the command
+        auto* combo = qobject_cast<QComboBox*>(edit);
+        if (combo) QVERIFY(combo->actions().contains(act));
+    }
+
+    void commandButtonsFollowTheRights_data()
+    {
+        QTest::addColumn<bool>("write");
+        QTest::newRow("read only") << false;
+        QTest::newRow("change") << true;
+    }
+    void commandButtonsFollowTheRights()
+    {
+        QFETCH(bool, write);
+        Catalogue c(seedShelf);
+        c.dm().session.schreibrecht = write;
+        TfrmMedia& w = c.create();
+        w.newAuthor = [] { return std::optional<int>(); };
+        c.open(); // no hook for a new publisher: that command stays off
+        QCOMPARE(c.get<QToolButton>("btnCreateBarcode")->isEnabled(), write);
+        QCOMPARE(c.get<QToolButton>("btnNewAuthor")->isEnabled(), write);
+        QVERIFY(!c.get<QToolButton>("btnNewPublisher")->isEnabled());
+    }
+
+    void barcodeButtonFillsANewBarcode()
+    {
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute("update settings set BOOKLABEL_TYPE = '1'");
+            db.execute("insert into books (ID, TITLE) values (1, 'Momo')");
+        });
+        c.open();
+        const qint64 counter = c.t.conn().generatorValue("BARCODE_GEN");
+        QTest::mouseClick(c.get<QToolButton>("btnCreateBarcode"), Qt::LeftButton);
+        const QString expected = Tdmtamlo_sql::BerechnePruefziffer(
+            QStringLiteral("2000001%1").arg(counter + 1, 5, 10, QChar('0')));
+        QCOMPARE(c.t.messages(), QStringList());
+        QCOMPARE(c.get<QLineEdit>("edBarcode")->text(), expected);
+        QCOMPARE(c.books()->text("BARCODE"), expected);
+    }
+
+    // --- an empty library says how to add the first author and publisher ---
+
+    void emptyListsShowHowToAddTheFirstEntry()
+    {
+        const QString noAuthors = QStringLiteral("Noch keine Autoren – mit + neben dem Feld anlegen");
+        const QString noPublishers = QStringLiteral("Noch keine Verlage – mit + neben dem Feld anlegen");
+        Catalogue c([](Connection& db) { db.execute("insert into books (ID, TITLE) values (1, 'Momo')"); });
+        TfrmMedia& w = c.create();
+        w.newAuthor = [&c] {
+            c.t.conn().execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (7, 'Ende', 'Michael')");
+            return std::optional<int>(7);
+        };
+        c.open();
+        auto* author = c.get<QComboBox>("cbAuthor");
+        auto* publisher = c.get<QComboBox>("cbPublisher");
+        QCOMPARE(author->placeholderText(), noAuthors);
+        QCOMPARE(author->currentIndex(), -1); // the hint shows only while nothing is chosen
+        QCOMPARE(publisher->placeholderText(), noPublishers);
+        QCOMPARE(publisher->currentIndex(), -1);
+
+        QTest::mouseClick(c.get<QToolButton>("btnNewAuthor"), Qt::LeftButton);
+        QCOMPARE(c.scalar("select AUTHORID from books where ID = 1").toInt(), 7);
+        QCOMPARE(author->placeholderText(), QString());
+        QCOMPARE(author->currentText(), QStringLiteral("Ende,Michael"));
+        QCOMPARE(publisher->placeholderText(), noPublishers);
+        QCOMPARE(publisher->currentIndex(), -1);
+    }
+
+    void filledListsShowNoHint()
+    {
+        Catalogue c([](Connection& db) {
+            seedLibrary(db);
+            db.execute("insert into books (ID, TITLE) values (1, 'Ohne Autor')");
+        });
+        c.open();
+        auto* author = c.get<QComboBox>("cbAuthor");
+        QCOMPARE(author->placeholderText(), QString());
+        QCOMPARE(author->currentIndex(), 0); // the empty entry, as for any medium without author
+        QCOMPARE(author->currentText(), QString());
+        QCOMPARE(c.get<QComboBox>("cbPublisher")->placeholderText(), QString());
     }
 
     void returnGoesThroughTheLendingHook()
