@@ -113,7 +113,8 @@ bool FbServer::runIsql(const QStringList& args, const QByteArray& input, QString
     if (isql.waitForFinished(60000) && isql.exitStatus() == QProcess::NormalExit && isql.exitCode() == 0)
         return true;
     // isql's output never holds the password (it does not echo its input).
-    *error = QStringLiteral("%1 failed: %2").arg(kIsql, QString::fromUtf8(isql.readAllStandardError()).trimmed());
+    *error =
+        QStringLiteral("%1 failed: %2").arg(kIsql, QString::fromUtf8(isql.readAllStandardError()).trimmed());
     return false;
 }
 
@@ -147,9 +148,8 @@ bool FbServer::start(QString* error)
     }
     if (!writeConfig(error)) return false;
     const QString security = m_dir.path() + QStringLiteral("/security3.fdb");
-    const QByteArray create = QStringLiteral("create database '%1';\ninput %2;\ncommit;\n")
-                                  .arg(security, kSecuritySql)
-                                  .toUtf8();
+    const QByteArray create =
+        QStringLiteral("create database '%1';\ninput %2;\ncommit;\n").arg(security, kSecuritySql).toUtf8();
     if (!runIsql({QStringLiteral("-q"), QStringLiteral("-user"), QStringLiteral("SYSDBA")}, create, error))
         return false;
     m_password = randomPassword();

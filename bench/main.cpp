@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace Bench;
@@ -83,12 +85,18 @@ bool runFigures(const QVector<Figure>& list, const FigureContext& ctx, bool ownS
 class ServerLogin
 {
 public:
-    ServerLogin(const FbServer& server)
+    explicit ServerLogin(const FbServer& server)
     {
+        // Only the owner reads the settings file while it holds the password
+        // (a rewrite keeps the mode of the file it replaces).
+        const QString file = RegistryStore::filePath(RegistryStore::Scope::User);
+        if (QFile::exists(file)) QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+        const mode_t oldMask = ::umask(S_IRWXG | S_IRWXO);
         RegistryStore reg(RegistryStore::Scope::User);
         reg.writeString(RegistryStore::baseKey(), QStringLiteral("AdminUser"), server.user());
         reg.writeString(RegistryStore::baseKey(), QStringLiteral("AdminPassword"), server.password());
         reg.sync();
+        ::umask(oldMask);
         qputenv("TAMLO_BENCH_FB_USER", server.user().toUtf8());
         qputenv("TAMLO_BENCH_FB_PASSWORD", server.password().toUtf8());
     }
