@@ -185,7 +185,8 @@ int main(int argc, char* argv[])
     QCommandLineOption cold(QStringLiteral("cold"), QStringLiteral("cold repetitions (new processes)"),
                             QStringLiteral("N"), QStringLiteral("3"));
     QCommandLineOption server(QStringLiteral("server"),
-                              QStringLiteral("lending-desks: the library on a Firebird server (host/port)"),
+                              QStringLiteral("opendb, lending, lending-desks, protocol: the library on a "
+                                             "Firebird server (host/port)"),
                               QStringLiteral("HOST/PORT"));
     QCommandLineOption ownServer(QStringLiteral("own-server"),
                                  QStringLiteral("take the figures that can a second time over TCP on a "
