@@ -29,7 +29,7 @@ QVariant holder(Connection& conn, int bookId)
 bool runLending(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;
-    if (!openLibrary(dm, ctx.database)) return false;
+    if (!openLibrary(dm, ctx)) return false;
     Connection& conn = *dm.ZConnection1;
 
     // A pupil without open loans and a book on the shelf that nothing stands in the way of.
@@ -287,12 +287,14 @@ bool runDesks(const FigureContext& ctx)
     return sound;
 }
 
-const bool registeredDesks = registerFigure(
-    {QStringLiteral("lending-desks"), 61,
-     QStringLiteral("two workstations lending different media at once, next to one alone"), &runDesks});
+const bool registeredDesks =
+    registerFigure({QStringLiteral("lending-desks"), 61,
+                    QStringLiteral("two workstations lending different media at once, next to one alone"),
+                    &runDesks, false, true});
 
-const bool registered = registerFigure(
-    {QStringLiteral("lending"), 60,
-     QStringLiteral("lending window: one loan and one return scanned through Book_in_out"), &runLending});
+const bool registered =
+    registerFigure({QStringLiteral("lending"), 60,
+                    QStringLiteral("lending window: one loan and one return scanned through Book_in_out"),
+                    &runLending, false, true});
 
 } // namespace

@@ -23,21 +23,11 @@ QTextStream& out()
     return s;
 }
 
-void useLibrary(Tdmtamlo_sql& dm, const QString& file)
-{
-    dm.readServerData = [file](TDBServerData& data) {
-        data.Servertype = QStringLiteral("embedded");
-        data.DBName = file;
-        data.ServerOS = QStringLiteral("LINUX");
-        return true;
-    };
-}
-
 // One start of the data module; -1 when the database did not open.
-double openOnce(const QString& file)
+double openOnce(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;
-    useLibrary(dm, file);
+    useLibrary(dm, ctx);
     QElapsedTimer t;
     t.start();
     dm.DataModuleCreate();
@@ -48,10 +38,10 @@ double openOnce(const QString& file)
 }
 
 // The parts of OpenDB one by one, on an opened data module.
-void breakdown(const QString& file, int runs)
+void breakdown(const FigureContext& ctx, int runs)
 {
     Tdmtamlo_sql dm;
-    useLibrary(dm, file);
+    useLibrary(dm, ctx);
     dm.DataModuleCreate();
     if (dm.fTermination) return;
     const ConnectParams params = dm.ZConnection1->params();
@@ -108,7 +98,9 @@ bool runOpenDb(const FigureContext& ctx)
     Samples cold;
     for (int i = 0; i < ctx.coldRuns; ++i) {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {kChild, QStringLiteral("--db"), ctx.database});
+        QStringList args = {kChild, QStringLiteral("--db"), ctx.database};
+        if (!ctx.server.isEmpty()) args << QStringLiteral("--server") << ctx.server;
+        child.start(QCoreApplication::applicationFilePath(), args);
         if (!child.waitForFinished(300000) || child.exitCode() != 0) {
             out() << QStringLiteral("%1: the child process failed: %2")
                          .arg(kFigure, QString::fromUtf8(child.readAllStandardError()).trimmed())
@@ -124,7 +116,7 @@ bool runOpenDb(const FigureContext& ctx)
 
     Samples first, warm;
     for (int i = 0; i <= ctx.runs; ++i) {
-        const double ms = openOnce(ctx.database);
+        const double ms = openOnce(ctx);
         if (ms < 0) {
             out() << QStringLiteral("%1: the data module did not open %2").arg(kFigure, ctx.database)
                   << Qt::endl;
@@ -135,14 +127,14 @@ bool runOpenDb(const FigureContext& ctx)
     report.add(kFigure, QStringLiteral("first in this process"), first);
     if (!warm.isEmpty()) {
         report.add(kFigure, QStringLiteral("warm (engine loaded)"), warm);
-        breakdown(ctx.database, ctx.runs);
+        breakdown(ctx, ctx.runs);
     }
     return true;
 }
 
 bool runOpenDbChild(const FigureContext& ctx)
 {
-    const double ms = openOnce(ctx.database);
+    const double ms = openOnce(ctx);
     if (ms < 0) return false;
     out() << kChild << ' ' << QString::number(ms, 'f', 3) << Qt::endl;
     return true;
@@ -153,7 +145,7 @@ const bool registered =
         {kFigure, 10,
          QStringLiteral("start-up: the data module's OpenDB (connect, shared datasets, version check, "
                         "code counter)"),
-         &runOpenDb}) &&
+         &runOpenDb, false, true}) &&
     registerFigure({kChild, 0, QStringLiteral("one OpenDB, for the cold figure"), &runOpenDbChild, true});
 
 } // namespace

@@ -19,7 +19,7 @@ using namespace Bench;
 bool runProtocol(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;
-    if (!openLibrary(dm, ctx.database)) return false;
+    if (!openLibrary(dm, ctx)) return false;
     // The reader with the most loans in the last 30 days.
     const int reader =
         dm.ZConnection1
@@ -71,8 +71,9 @@ bool runProtocol(const FigureContext& ctx)
     return ok;
 }
 
-const bool registered = registerFigure(
-    {QStringLiteral("protocol"), 45,
-     QStringLiteral("loan protocol of the lending window (FilterProtocol, 30-day range)"), &runProtocol});
+const bool registered =
+    registerFigure({QStringLiteral("protocol"), 45,
+                    QStringLiteral("loan protocol of the lending window (FilterProtocol, 30-day range)"),
+                    &runProtocol, false, true});
 
 } // namespace

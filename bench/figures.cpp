@@ -39,6 +39,32 @@ bool openLibrary(Tdmtamlo_sql& dm, const QString& file)
     return !dm.fTermination;
 }
 
+void useLibrary(Tdmtamlo_sql& dm, const FigureContext& ctx)
+{
+    const QString file = ctx.database;
+    const QString server = ctx.server;
+    dm.readServerData = [file, server](TDBServerData& data) {
+        data.ServerOS = QStringLiteral("LINUX");
+        data.DBName = file;
+        if (server.isEmpty()) {
+            data.Servertype = QStringLiteral("embedded");
+        } else {
+            data.Servertype = QStringLiteral("network");
+            data.Hostname = server.section(QLatin1Char('/'), 0, 0);
+            data.Port = server.section(QLatin1Char('/'), 1, 1).toInt();
+            data.Alias = file;
+        }
+        return true;
+    };
+}
+
+bool openLibrary(Tdmtamlo_sql& dm, const FigureContext& ctx)
+{
+    useLibrary(dm, ctx);
+    dm.DataModuleCreate();
+    return !dm.fTermination;
+}
+
 double msSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
@@ -80,8 +106,9 @@ Report& Report::instance()
 
 void Report::add(const QString& figure, const QString& label, const Samples& samples, const QString& note)
 {
-    m_lines.append({figure, label, note, samples});
-    out() << QStringLiteral("%1  %2  %3").arg(figure, -14).arg(label, -34).arg(samplesText(samples));
+    m_lines.append({figure, label, note, samples, m_engine});
+    const QString tagged = m_engine.isEmpty() ? label : QStringLiteral("[%1] %2").arg(m_engine, label);
+    out() << QStringLiteral("%1  %2  %3").arg(figure, -14).arg(tagged, -34).arg(samplesText(samples));
     if (!note.isEmpty()) out() << QStringLiteral("  ") << note;
     out() << Qt::endl;
 }
@@ -103,10 +130,35 @@ void Report::printSummary() const
     for (const Line& l : m_lines)
         out() << QStringLiteral("%1  %2  %3  %4")
                      .arg(l.figure, -14)
-                     .arg(l.label, -34)
+                     .arg(l.engine.isEmpty() ? l.label : QStringLiteral("[%1] %2").arg(l.engine, l.label),
+                          -34)
                      .arg(formatMs(l.samples.min()), 12)
                      .arg(formatMs(l.samples.median()), 12)
               << Qt::endl;
+}
+
+void Report::printComparison(const QString& first, const QString& second) const
+{
+    out() << Qt::endl
+          << QStringLiteral("%1  %2  %3  %4")
+                 .arg(QStringLiteral("figure"), -14)
+                 .arg(QStringLiteral("what (median)"), -40)
+                 .arg(first, 12)
+                 .arg(second, 12)
+          << Qt::endl;
+    for (const Line& l : m_lines) {
+        if (l.engine != first) continue;
+        for (const Line& o : m_lines) {
+            if (o.engine != second || o.figure != l.figure || o.label != l.label) continue;
+            out() << QStringLiteral("%1  %2  %3  %4")
+                         .arg(l.figure, -14)
+                         .arg(l.label, -40)
+                         .arg(formatMs(l.samples.median()), 12)
+                         .arg(formatMs(o.samples.median()), 12)
+                  << Qt::endl;
+            break;
+        }
+    }
 }
 
 bool registerFigure(Figure figure)

@@ -49,6 +49,13 @@ struct FigureContext
     QString server;
 };
 
+// Points the data module at the library: the embedded file, or with
+// ctx.server a network profile on that server (the login of the data module,
+// AdminUser/AdminPassword of the bench's own settings).
+void useLibrary(Tdmtamlo_sql& dm, const FigureContext& ctx);
+// Opens the data module as the program does; false when the start failed.
+bool openLibrary(Tdmtamlo_sql& dm, const FigureContext& ctx);
+
 // Lines of the figures, printed as they come and again as a summary at the
 // end of `all`.
 class Report
@@ -59,14 +66,20 @@ public:
     // A line that is printed but not summarised (breakdowns, counts).
     void detail(const QString& figure, const QString& text);
     void printSummary() const;
+    // The engine the following lines were taken on ("embedded", "TCP"); empty:
+    // no tag. Lines taken on both are set side by side by printComparison().
+    void setEngine(const QString& engine) { m_engine = engine; }
+    void printComparison(const QString& first, const QString& second) const;
 
 private:
     struct Line
     {
         QString figure, label, note;
         Samples samples;
+        QString engine;
     };
     QVector<Line> m_lines;
+    QString m_engine;
 };
 
 struct Figure
@@ -76,7 +89,8 @@ struct Figure
     QString description;
     // false: the figure could not be taken (the reason is printed).
     std::function<bool(const FigureContext&)> run;
-    bool hidden = false; // helpers the figures start in child processes
+    bool hidden = false;  // helpers the figures start in child processes
+    bool overTcp = false; // takes FigureContext::server (--own-server runs it again over TCP)
 };
 
 // Called from a static initialiser of the figure's file:
