@@ -22,8 +22,10 @@ private Q_SLOTS:
         QTest::newRow("class with letter")
             << "5a" << QStringLiteral("Der Buchstabe gehört in den Klassen-Nachspann: Klasse 5, Nachspann a");
         QTest::newRow("two digits, capital")
-            << "10B" << QStringLiteral("Der Buchstabe gehört in den Klassen-Nachspann: Klasse 10, Nachspann B");
-        QTest::newRow("letter only") << "a" << QStringLiteral("Der Buchstabe gehört in den Klassen-Nachspann.");
+            << "10B"
+            << QStringLiteral("Der Buchstabe gehört in den Klassen-Nachspann: Klasse 10, Nachspann B");
+        QTest::newRow("letter only") << "a"
+                                     << QStringLiteral("Der Buchstabe gehört in den Klassen-Nachspann.");
         QTest::newRow("number only") << "5" << QString();
         QTest::newRow("empty") << "" << QString();
     }
