@@ -80,7 +80,7 @@ struct TMab2Options
     int userId = 0;                             // fUserID
     int mandant = 1;                            // fMandant
     // Records per write transaction: each commit waits for the disk, so not too few.
-    int batchSize = 2000;
+    int batchSize = 10000;
 };
 
 // The counters of one run. anzAbgelehnt counts the records the database (or
