@@ -11,6 +11,9 @@
 #include <functional>
 #include <optional>
 
+namespace MarkedRows {
+struct Count;
+}
 class DataBinder;
 class QBoxLayout;
 class Dataset;
@@ -245,6 +248,8 @@ private:
     // Marked rows are returned or deleted one after the other: the record on
     // show is not redrawn for each.
     void walkMarked(const std::function<void()>& walk);
+    void runOnMarked(const QString& question, const std::function<bool(int)>& eligible,
+                     const std::function<bool(int)>& action, QString (*report)(const MarkedRows::Count&));
 
     TfrmClassSet* m_classSet = nullptr;
     bool m_skipActivation = false;

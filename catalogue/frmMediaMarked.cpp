@@ -59,49 +59,43 @@ void TfrmMedia::mnMultiEditClick()
 
 void TfrmMedia::mnReturnMarkedClick()
 {
-    const QList<int> ids = table->dsBooks->marked();
-    if (!saveIfEditing()) return;
-    MarkedRows::Count count;
-    if (Dialogs::instance().message(MarkedRows::returnQuestion(), Dialogs::Icon::Warning,
-                                    Dialogs::Buttons::YesNo) == Dialogs::Button::Yes) {
-        walkMarked([&] {
-            count = MarkedRows::walk(
-                ids,
-                [this](int id) {
-                    return m_books->locate(QStringLiteral("ID"), id) &&
-                           m_books->value(QStringLiteral("READERID")).toInt() > 0;
-                },
-                // the lending window's return: protocol, reservation and all
-                [this](int id) { return returnBook(id, false); },
-                [](const QString& error) { Dialogs::instance().error(error); });
-        });
-    }
-    table->dsBooks->clearMarks();
-    showMarkedCount();
-    m_books->refresh();
-    old_id = -2;
-    DataChange();
-    Dialogs::instance().showMessage(count.visited() == 0 ? MarkedRows::cancelledMessage()
-                                                         : MarkedRows::returnReport(count));
+    runOnMarked(
+        MarkedRows::returnQuestion(),
+        [this](int id) {
+            return m_books->locate(QStringLiteral("ID"), id) &&
+                   m_books->value(QStringLiteral("READERID")).toInt() > 0;
+        },
+        // the lending window's return: protocol, reservation and all
+        [this](int id) { return returnBook(id, false); }, &MarkedRows::returnReport);
 }
 
 void TfrmMedia::mnDeleteMarkedClick()
 {
+    runOnMarked(
+        MarkedRows::deleteQuestion(),
+        [this](int id) {
+            return m_books->locate(QStringLiteral("ID"), id) &&
+                   m_books->value(QStringLiteral("READERID")).toInt() <= 0;
+        },
+        // through the dataset, so the record rules still decide
+        [this](int) { return m_books->remove(); }, &MarkedRows::deleteReport);
+}
+
+// Bulk return and bulk delete: the question, the walk over the marked rows
+// from the last marked to the first, then the marks cleared, the list read
+// again and the report.
+void TfrmMedia::runOnMarked(const QString& question, const std::function<bool(int)>& eligible,
+                            const std::function<bool(int)>& action,
+                            QString (*report)(const MarkedRows::Count&))
+{
     const QList<int> ids = table->dsBooks->marked();
     if (!saveIfEditing()) return;
     MarkedRows::Count count;
-    if (Dialogs::instance().message(MarkedRows::deleteQuestion(), Dialogs::Icon::Warning,
-                                    Dialogs::Buttons::YesNo) == Dialogs::Button::Yes) {
+    if (Dialogs::instance().message(question, Dialogs::Icon::Warning, Dialogs::Buttons::YesNo) ==
+        Dialogs::Button::Yes) {
         walkMarked([&] {
-            count = MarkedRows::walk(
-                ids,
-                [this](int id) {
-                    return m_books->locate(QStringLiteral("ID"), id) &&
-                           m_books->value(QStringLiteral("READERID")).toInt() <= 0;
-                },
-                // through the dataset, so the record rules still decide
-                [this](int) { return m_books->remove(); },
-                [](const QString& error) { Dialogs::instance().error(error); });
+            count = MarkedRows::walk(ids, eligible, action,
+                                     [](const QString& error) { Dialogs::instance().error(error); });
         });
     }
     table->dsBooks->clearMarks();
@@ -109,8 +103,7 @@ void TfrmMedia::mnDeleteMarkedClick()
     m_books->refresh();
     old_id = -2;
     DataChange();
-    Dialogs::instance().showMessage(count.visited() == 0 ? MarkedRows::cancelledMessage()
-                                                         : MarkedRows::deleteReport(count));
+    Dialogs::instance().showMessage(count.visited() == 0 ? MarkedRows::cancelledMessage() : report(count));
 }
 
 void TfrmMedia::mmReviewDblClick()
