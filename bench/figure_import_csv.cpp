@@ -166,25 +166,15 @@ bool runImportCsv(const FigureContext& ctx)
         return false;
     f.close();
     s.close();
-    const QString ours = QDir(dir.path()).filePath(QStringLiteral("import.fdb"));
-    const QString theirs = QDir(dir.path()).filePath(QStringLiteral("isql.fdb"));
-    Samples import, isql, importCpu, isqlCpu;
     TCsvCounters counters;
-    for (int i = 0; i < qMax(1, qMin(ctx.runs, 3)); ++i) {
-        if (!BenchImport::copyEmpty(ours) || !BenchImport::copyEmpty(theirs)) return false;
-        double cpu = BenchImport::cpuMs(RUSAGE_SELF);
-        const double ms = importOnce(file, ours, counters);
-        if (ms < 0) return false;
-        import.add(ms);
-        importCpu.add(BenchImport::cpuMs(RUSAGE_SELF) - cpu);
-        cpu = BenchImport::cpuMs(RUSAGE_CHILDREN);
-        const double isqlMs = BenchImport::isqlOnce(QStringLiteral("import-csv"), script, theirs, 1200000);
-        if (isqlMs < 0) return false;
-        isql.add(isqlMs);
-        isqlCpu.add(BenchImport::cpuMs(RUSAGE_CHILDREN) - cpu);
-    }
-    const QStringList a = BenchImport::rowsOf(ours, kRowsSql);
-    const QStringList b = BenchImport::rowsOf(theirs, kRowsSql);
+    BenchImport::Comparison c;
+    if (!BenchImport::compare(
+            QStringLiteral("import-csv"), dir.path(), ctx.runs,
+            [&](const QString& db) { return importOnce(file, db, counters); }, script, kRowsSql, 1200000, c))
+        return false;
+    const QStringList& a = c.ours;
+    const QStringList& b = c.theirs;
+    const Samples &import = c.import, &isql = c.isql, &importCpu = c.importCpu, &isqlCpu = c.isqlCpu;
     Report& rep = Report::instance();
     rep.detail(QStringLiteral("import-csv"),
                QStringLiteral("%1 rows, file %2 KB; %3 inserted, %4 refused; same rows as isql: %5")

@@ -252,23 +252,15 @@ bool runImportMab2(const FigureContext& ctx)
         return false;
     f.close();
     s.close();
-    const QString ours = QDir(dir.path()).filePath(QStringLiteral("import.fdb"));
-    const QString theirs = QDir(dir.path()).filePath(QStringLiteral("isql.fdb"));
-    Samples import, isql, importCpu, isqlCpu;
     TMab2Counters counters;
-    for (int i = 0; i < qMax(1, qMin(ctx.runs, 3)); ++i) {
-        if (!BenchImport::copyEmpty(ours) || !BenchImport::copyEmpty(theirs)) return false;
-        double cpu = BenchImport::cpuMs(RUSAGE_SELF);
-        import.add(importOnce(file, ours, counters));
-        importCpu.add(BenchImport::cpuMs(RUSAGE_SELF) - cpu);
-        cpu = BenchImport::cpuMs(RUSAGE_CHILDREN);
-        const double ms = BenchImport::isqlOnce(QStringLiteral("import-mab2"), script, theirs, 600000);
-        if (ms < 0) return false;
-        isql.add(ms);
-        isqlCpu.add(BenchImport::cpuMs(RUSAGE_CHILDREN) - cpu);
-    }
-    const QStringList a = BenchImport::rowsOf(ours, kRowsSql);
-    const QStringList b = BenchImport::rowsOf(theirs, kRowsSql);
+    BenchImport::Comparison c;
+    if (!BenchImport::compare(
+            QStringLiteral("import-mab2"), dir.path(), ctx.runs,
+            [&](const QString& db) { return importOnce(file, db, counters); }, script, kRowsSql, 600000, c))
+        return false;
+    const QStringList& a = c.ours;
+    const QStringList& b = c.theirs;
+    const Samples &import = c.import, &isql = c.isql, &importCpu = c.importCpu, &isqlCpu = c.isqlCpu;
     Report& rep = Report::instance();
     rep.detail(QStringLiteral("import-mab2"),
                QStringLiteral("%1 records, file %2 KB; %3 titles, %4 refused; same rows as isql: %5")

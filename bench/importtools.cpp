@@ -3,6 +3,7 @@
 #include "bench/figures.h"
 #include "platform/Paths.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -67,6 +68,30 @@ double isqlOnce(const QString& figure, const QString& script, const QString& db,
         return -1;
     }
     return Bench::msSince(t);
+}
+
+bool compare(const QString& figure, const QString& folder, int runs,
+             const std::function<double(const QString& db)>& importOnce, const QString& script,
+             const QString& rowsSql, int isqlTimeoutMs, Comparison& out)
+{
+    const QString ours = QDir(folder).filePath(QStringLiteral("import.fdb"));
+    const QString theirs = QDir(folder).filePath(QStringLiteral("isql.fdb"));
+    for (int i = 0; i < qMax(1, qMin(runs, 3)); ++i) {
+        if (!copyEmpty(ours) || !copyEmpty(theirs)) return false;
+        double cpu = cpuMs(RUSAGE_SELF);
+        const double ms = importOnce(ours);
+        if (ms < 0) return false;
+        out.import.add(ms);
+        out.importCpu.add(cpuMs(RUSAGE_SELF) - cpu);
+        cpu = cpuMs(RUSAGE_CHILDREN);
+        const double isqlMs = isqlOnce(figure, script, theirs, isqlTimeoutMs);
+        if (isqlMs < 0) return false;
+        out.isql.add(isqlMs);
+        out.isqlCpu.add(cpuMs(RUSAGE_CHILDREN) - cpu);
+    }
+    out.ours = rowsOf(ours, rowsSql);
+    out.theirs = rowsOf(theirs, rowsSql);
+    return true;
 }
 
 } // namespace BenchImport
