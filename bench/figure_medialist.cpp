@@ -1,6 +1,8 @@
 // The media list as the media window opens it: every medium, in each sort
 // order the librarian can choose, until the first page is there, and until
-// the last row is read (the librarian pressed Ctrl+End in the table).
+// the last row is shown (the librarian pressed Ctrl+End in the table): the
+// list reads the keys and the last page; beside it the same list read whole,
+// row by row, as lists were read before.
 
 #include "bench/figures.h"
 #include "data/dmTamlo.h"
@@ -9,6 +11,7 @@
 namespace {
 
 using namespace Bench;
+
 
 bool runMediaList(const FigureContext& ctx)
 {
@@ -25,7 +28,7 @@ bool runMediaList(const FigureContext& ctx)
                   {11, QStringLiteral("-keine-"), false}};
     int total = 0;
     for (const auto& o : orders) {
-        Samples first, last;
+        Samples first, last, whole;
         for (int i = 0; i < ctx.runs + 1; ++i) {
             dm.fSortOrderDirectionBooks = o.label.endsWith(QLatin1String("absteigend"))
                                               ? QStringLiteral(" DESC")
@@ -40,15 +43,22 @@ bool runMediaList(const FigureContext& ctx)
             if (o.toEnd) {
                 t.start();
                 dm.qryBooks->last();
+                (void)dm.qryBooks->value(0); // the last page read
                 total = dm.qryBooks->fetchedCount();
                 if (i > 0) last.add(ms + msSince(t));
+                const double msWhole = wholeReadMs(*dm.qryBooks, nullptr);
+                if (i > 0) whole.add(msWhole);
             }
         }
         Report::instance().add(QStringLiteral("media-list"), QStringLiteral("%1, first page").arg(o.label),
                                first);
-        if (o.toEnd)
+        if (o.toEnd) {
             Report::instance().add(QStringLiteral("media-list"), QStringLiteral("%1, last row").arg(o.label),
                                    last, QStringLiteral("%1 rows").arg(total));
+            Report::instance().add(QStringLiteral("media-list"),
+                                   QStringLiteral("%1, last row, read whole").arg(o.label), whole,
+                                   QStringLiteral("row by row, no keys"));
+        }
     }
     return total > 0;
 }

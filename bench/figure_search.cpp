@@ -16,7 +16,7 @@ bool runMediaSearch(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;
     if (!openLibrary(dm, ctx.database)) return false;
-    Samples first, sorted;
+    Samples first, sorted, whole;
     int rows = 0, total = 0;
     for (int i = 0; i < ctx.runs + 1; ++i) {
         dm.fSortOrderBooks = QStringLiteral("Title");
@@ -28,12 +28,19 @@ bool runMediaSearch(const FigureContext& ctx)
         if (i > 0) first.add(ms);
         t.start();
         total = dm.qryBooks->recordCount();
+        for (int r = 0; r < total; r += Dataset::kPageRows)
+            (void)dm.qryBooks->valueAt(r, 0); // every hit read, not only counted
         if (i > 0) sorted.add(ms + msSince(t));
+        const double msWhole = wholeReadMs(*dm.qryBooks, nullptr);
+        if (i > 0) whole.add(msWhole);
     }
     Report::instance().add(QStringLiteral("media-search"), QStringLiteral("\"drache\" (1 %), first rows"),
                            first, QStringLiteral("%1 rows shown").arg(rows));
     Report::instance().add(QStringLiteral("media-search"), QStringLiteral("\"drache\", every hit read"),
                            sorted, QStringLiteral("%1 hits").arg(total));
+    Report::instance().add(QStringLiteral("media-search"),
+                           QStringLiteral("\"drache\", every hit read whole"), whole,
+                           QStringLiteral("row by row, no keys"));
     return total > 0;
 }
 

@@ -1,6 +1,7 @@
 #include "bench/figures.h"
 
 #include "data/dmTamlo.h"
+#include "platform/Dataset.h"
 
 #include <QTextStream>
 #include <algorithm>
@@ -68,6 +69,22 @@ bool openLibrary(Tdmtamlo_sql& dm, const FigureContext& ctx)
 double msSince(const QElapsedTimer& timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The list's query read row by row to its last row, without keys.
+double wholeReadMs(const Dataset& list, int* rows)
+{
+    Dataset whole(list.connection());
+    whole.setSQL(list.sql());
+    for (auto it = list.params().cbegin(); it != list.params().cend(); ++it)
+        whole.setParam(it.key(), it.value());
+    QElapsedTimer t;
+    t.start();
+    whole.open();
+    whole.last();
+    (void)whole.value(0);
+    if (rows) *rows = whole.fetchedCount();
+    return msSince(t);
 }
 
 QString formatMs(double ms)

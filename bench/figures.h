@@ -6,6 +6,7 @@
 #include <functional>
 
 class Tdmtamlo_sql;
+class Dataset;
 
 // The figures of the hot paths. Each figure lives in its own file and
 // registers itself; `tamlo_bench all` takes them in the order of their rank,
@@ -30,6 +31,9 @@ private:
 };
 
 double msSince(const QElapsedTimer& timer);
+// A list's query (with its parameters) read row by row to its last row, as
+// lists were read before they read keys; rows gets the count.
+double wholeReadMs(const Dataset& list, int* rows);
 
 // Opens the data module on the embedded library file as the program does;
 // false when the start failed (the reason was printed).

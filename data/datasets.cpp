@@ -1,5 +1,9 @@
 #include "data/datasets.h"
 
+#include "platform/Dataset.h"
+
+#include <QStringList>
+
 namespace SharedSql {
 
 QString readersBase()
@@ -143,6 +147,48 @@ QString booksList(const QString& where, const QString& order)
            QStringLiteral("\nfrom (select b.ID as K_ID from books b") + condition +
            QStringLiteral("\nORDER BY ") + keyOrder +
            QStringLiteral(") k\ninner join books b on b.ID = k.K_ID");
+}
+
+QString booksKeys(const QString& where, const QString& order)
+{
+    bool computed = false;
+    QString sql = QStringLiteral("select b.ID from books b");
+    if (!where.trimmed().isEmpty()) sql += QStringLiteral("\nwhere ") + expandComputed(where, &computed);
+    if (!order.trimmed().isEmpty()) sql += QStringLiteral("\nORDER BY ") + expandComputed(order, &computed);
+    return sql;
+}
+
+bool booksOrderIsComputed(const QString& order)
+{
+    bool computed = false;
+    expandComputed(order, &computed);
+    return computed;
+}
+
+static QString pageKeys()
+{
+    QStringList keys;
+    for (int i = 0; i < Dataset::kPageRows; ++i)
+        keys << QStringLiteral(":K%1").arg(i);
+    return keys.join(QStringLiteral(", "));
+}
+
+QString booksPage()
+{
+    return booksBase() + QStringLiteral("\nwhere b.ID in (") + pageKeys() + QLatin1Char(')');
+}
+
+QString readersKeys(const QString& where, const QString& order)
+{
+    QString sql = QStringLiteral("select r.ID from readers r");
+    if (!where.trimmed().isEmpty()) sql += QStringLiteral("\nwhere ") + where;
+    if (!order.trimmed().isEmpty()) sql += QStringLiteral("\nORDER BY ") + order;
+    return sql;
+}
+
+QString readersPage()
+{
+    return readersBase() + QStringLiteral("\nwhere r.ID in (") + pageKeys() + QLatin1Char(')');
 }
 
 QString booksClassOverflowBase()

@@ -17,6 +17,16 @@ QString booksBase();
 // applied to books itself, so an index on the sort column serves the first
 // page at once.
 QString booksList(const QString& where, const QString& order);
+// The same list read by keys: the IDs of the media in their order, and the
+// rows of one page of IDs (:K0 ...), for Dataset::setKeyset.
+QString booksKeys(const QString& where, const QString& order);
+QString booksPage();
+// The order names AuthorName or Publishername: the engine sorts every
+// medium for it, so the list reads its keys at once.
+bool booksOrderIsComputed(const QString& order);
+// The readers list read by keys, as booksKeys/booksPage.
+QString readersKeys(const QString& where, const QString& order);
+QString readersPage();
 // The expressions behind AuthorName and Publishername, over books b.
 QString booksAuthorName();
 QString booksPublisherName();

@@ -45,9 +45,36 @@ void filterByName(Dataset* ds, const QString& selectWhere, const QString& order,
     openAll(ds);
 }
 
+// The authors or publishers whose name holds the search text (bound as :F).
+// Asked once, before the media: a name compared for each of 100,000 media
+// costs more than every other column together.
+QVariantList idsByName(Connection& conn, const QString& nameSql, const QString& text)
+{
+    QVariantList ids;
+    const ResultSet r = conn.select(nameSql + kLike, {{QStringLiteral("F"), containsValue(text)}});
+    for (const Row& row : r.rows)
+        ids << row.value(0);
+    return ids;
+}
+
+// "column in (:P0, :P1 ...)" with the ids bound to the list; many ids keep
+// the name comparison instead.
+QString idCondition(Dataset* ds, const QString& column, const QString& prefix, const QVariantList& ids,
+                    const QString& nameCondition)
+{
+    constexpr int kMostIds = 500;
+    if (ids.size() > kMostIds) return nameCondition;
+    QStringList params;
+    for (int i = 0; i < ids.size(); ++i) {
+        params << QStringLiteral(":%1%2").arg(prefix).arg(i);
+        ds->setParam(prefix + QString::number(i), ids.at(i));
+    }
+    return QStringLiteral("%1 in (%2)").arg(column, params.join(QStringLiteral(", ")));
+}
+
 // The text search over the media list's columns: the text parts of the
 // medium, its author and publisher, barcode and ISBN exactly.
-QString mediaTextCondition()
+QString mediaTextCondition(Dataset* ds, const QString& text)
 {
     QStringList any;
     any << QStringLiteral("   %1").arg(QStringLiteral("upper(Title)"), -20) + kLike;
@@ -55,8 +82,24 @@ QString mediaTextCondition()
                                "Freetext1", "Freetext2", "Freetext3", "Freetext4", "Freetext5"})
         any << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)), -20) +
                    kLike;
-    any << QStringLiteral("OR upper(") + SharedSql::booksAuthorName() + QLatin1Char(')') + kLike;
-    any << QStringLiteral("OR upper(") + SharedSql::booksPublisherName() + QLatin1Char(')') + kLike;
+    Connection& conn = *ds->connection();
+    const QVariantList authors = idsByName(
+        conn,
+        QStringLiteral("select a.ID from authors a where "
+                       "upper(coalesce(a.Lastname,'')||','||coalesce(a.firstname,''))"),
+        text);
+    if (!authors.isEmpty())
+        any << QStringLiteral("OR ") +
+                   idCondition(ds, QStringLiteral("b.AUTHORID"), QStringLiteral("A"), authors,
+                               QStringLiteral("upper(") + SharedSql::booksAuthorName() + QLatin1Char(')') +
+                                   kLike);
+    const QVariantList publishers =
+        idsByName(conn, QStringLiteral("select p.ID from publishers p where upper(p.name)"), text);
+    if (!publishers.isEmpty())
+        any << QStringLiteral("OR ") +
+                   idCondition(ds, QStringLiteral("b.PUBLISHERID"), QStringLiteral("P"), publishers,
+                               QStringLiteral("upper(") + SharedSql::booksPublisherName() +
+                                   QLatin1Char(')') + kLike);
     // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
     any << QStringLiteral("OR %1").arg(QStringLiteral("barcode"), -20) + kEqualsText;
     any << QStringLiteral("OR %1").arg(QStringLiteral("ISBN"), -20) + kEqualsText;
@@ -96,7 +139,12 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, FilterKind theTable, const Q
     case FilterKind::BookExtSearch:
         // A condition the user built in the extended search: run as written.
         theDataset->clearParams();
-        theDataset->setSQL(SharedSql::booksList(theFilter, bookOrder(fSortOrderBooks)));
+        {
+            const QString order = bookOrder(fSortOrderBooks);
+            theDataset->setSQL(SharedSql::booksList(theFilter, order));
+            theDataset->setKeyset(SharedSql::booksKeys(theFilter, order), SharedSql::booksPage(),
+                                  SharedSql::booksOrderIsComputed(order));
+        }
         theDataset->open();
         theDataset->first();
         break;
@@ -106,15 +154,14 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, FilterKind theTable, const Q
 void Tdmtamlo_sql::filterReaders(Dataset* theDataset, const QString& filter)
 {
     theDataset->close();
-    QStringList sql;
-    sql << SharedSql::readersBase() +
-               QStringLiteral(" where upper(coalesce(Barcode,'') || coalesce(LastName,'') "
-                              "||coalesce(firstname,'')||coalesce(username,''))") +
-               kLike;
-    if (!(readersShowInactive && readersShowInactive())) sql << QStringLiteral("AND active=1");
+    QString where = QStringLiteral("upper(coalesce(Barcode,'') || coalesce(LastName,'') "
+                                   "||coalesce(firstname,'')||coalesce(username,''))") +
+                    kLike;
+    if (!(readersShowInactive && readersShowInactive())) where += QStringLiteral("\nAND active=1");
     if (fSortOrderReaders.isEmpty()) fSortOrderReaders = QStringLiteral("Lastname");
-    sql << QStringLiteral("ORDER BY ") + fSortOrderReaders;
-    theDataset->setSQL(sql.join(QLatin1Char('\n')));
+    theDataset->setSQL(SharedSql::readersBase() + QStringLiteral(" where ") + where +
+                       QStringLiteral("\nORDER BY ") + fSortOrderReaders);
+    theDataset->setKeyset(SharedSql::readersKeys(where, fSortOrderReaders), SharedSql::readersPage());
     theDataset->clearParams();
     theDataset->setParam(QStringLiteral("F"), containsValue(filter));
     openAll(theDataset);
@@ -133,12 +180,18 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const MediaSearch& search)
         // An empty text lists every medium (no condition: the list then
         // walks the sort column's index and shows its first page at once).
         if (!text.isEmpty()) {
-            where << mediaTextCondition();
+            where << mediaTextCondition(theDataset, text);
             theDataset->setParam(QStringLiteral("F"), containsValue(text));
             theDataset->setParam(QStringLiteral("T"), searchValue(text));
         }
-        theDataset->setSQL(SharedSql::booksList(where.join(QStringLiteral(" AND ")),
-                                                bookOrder(fSortOrderBooks, search.onlyMarked)));
+        const QString condition = where.join(QStringLiteral(" AND "));
+        const QString order = bookOrder(fSortOrderBooks, search.onlyMarked);
+        theDataset->setSQL(SharedSql::booksList(condition, order));
+        // The whole list jumps to its end by keys; the hits of a search are
+        // few, and reading them on costs less than a second pass for keys.
+        if (condition.isEmpty())
+            theDataset->setKeyset(SharedSql::booksKeys(condition, order), SharedSql::booksPage(),
+                                  SharedSql::booksOrderIsComputed(order));
     }
     theDataset->open();
     theDataset->first();

@@ -74,7 +74,7 @@ void LiveUpdates::refresh(Table table)
             w.waiting = true;
         } else {
             try {
-                w.list->refresh();
+                w.list->refreshKeepingCurrent();
             } catch (const DbError&) {
                 // the connection went meanwhile; the next opening reads anew
             }

@@ -1,6 +1,7 @@
 #include "platform/Dataset.h"
 
 #include <QLocale>
+#include <QMultiHash>
 #include <stdexcept>
 
 namespace {
@@ -33,6 +34,17 @@ void Dataset::setSQL(const QString& sql)
 {
     if (isActive()) close();
     m_sql = sql;
+    m_keySql.clear();
+    m_pageSql.clear();
+    m_keysAtOnce = false;
+}
+
+void Dataset::setKeyset(const QString& keySql, const QString& pageSql, bool keysAtOnce)
+{
+    if (isActive()) close();
+    m_keySql = keySql;
+    m_pageSql = pageSql;
+    m_keysAtOnce = keysAtOnce;
 }
 
 void Dataset::setParam(const QString& name, const QVariant& value)
@@ -73,12 +85,20 @@ void Dataset::open()
     if (isActive()) return;
     if (!m_connection || !m_connection->isOpen())
         throw DbError(QStringLiteral("%1: keine Verbindung zur Datenbank.").arg(objectName()));
-    m_cursor = m_connection->openCursor(m_sql, m_params);
-    m_columns = m_cursor->columns();
-    m_rows.clear();
     m_current = -1;
     m_changed.clear();
-    fetchMore(m_fetchBlock);
+    m_keysRead = false;
+    m_rows.clear();
+    if (hasKeyset() && m_keysAtOnce) {
+        // the columns come with the first page
+        m_columns = std::make_shared<Columns>();
+        readKeys();
+        readPage(0);
+    } else {
+        m_cursor = m_connection->openCursor(m_sql, m_params);
+        m_columns = m_cursor->columns();
+        fetchMore(m_fetchBlock);
+    }
     setState(Browse);
     m_current = m_rows.isEmpty() ? -1 : 0;
     m_bof = true;
@@ -101,6 +121,7 @@ void Dataset::close()
         m_cursor.reset();
     }
     m_rows.clear();
+    m_keysRead = false;
     m_current = -1;
     m_eof = m_bof = true;
     m_editBuffer.clear();
@@ -114,39 +135,59 @@ void Dataset::close()
 
 void Dataset::refresh()
 {
+    reread(false);
+}
+
+void Dataset::refreshKeepingCurrent()
+{
+    reread(true);
+}
+
+void Dataset::reread(bool keepCurrent)
+{
     ensureOpen();
     if (isEditing()) post(); // a refused post leaves the row in edit
     if (beforeRefresh) beforeRefresh(*this);
     if (isEditing()) return; // still not saved: keep it rather than read it away
-    QVariant key;
-    const int keyCol = fieldIndex(m_keyField);
-    if (keyCol >= 0 && m_current >= 0) key = m_rows[m_current].value(keyCol);
+    const QVariant key = m_current >= 0 ? keyAt(m_current) : QVariant();
     const int oldRow = m_current;
+    const Row oldValues = m_current >= 0 ? rowAt(m_current) : Row();
 
     if (m_cursor) {
         m_cursor->close();
         m_cursor.reset();
     }
-    m_cursor = m_connection->openCursor(m_sql, m_params);
-    m_columns = m_cursor->columns();
-    m_rows.clear();
-    fetchMore(m_fetchBlock);
+    if (m_keysRead) {
+        m_rows.clear();
+        readKeys();
+    } else {
+        m_cursor = m_connection->openCursor(m_sql, m_params);
+        m_columns = m_cursor->columns();
+        m_rows.clear();
+        fetchMore(m_fetchBlock);
+    }
     m_current = m_rows.isEmpty() ? -1 : 0;
     Q_EMIT rowsReset();
 
     bool found = false;
     if (!key.isNull()) {
-        const int col = fieldIndex(m_keyField);
         for (int i = 0;; ++i) {
             if (i >= m_rows.size()) {
                 if (isComplete() || fetchMore(qMax(m_fetchBlock, int(m_rows.size()))) == 0) break;
             }
-            if (i < m_rows.size() && m_rows[i].value(col) == key) {
+            if (i < m_rows.size() && keyAt(i) == key) {
                 m_current = i;
                 found = true;
                 break;
             }
         }
+    }
+    if (!found && oldRow >= 0 && keepCurrent && !key.isNull() && oldValues.size() == m_columns->count()) {
+        // every row has been read without it: it goes back where it stood
+        m_current = qMin(oldRow, int(m_rows.size()));
+        m_rows.insert(m_current, oldValues);
+        Q_EMIT rowInserted(m_current);
+        found = true;
     }
     if (!found && oldRow >= 0) {
         fetchUntil(oldRow);
@@ -157,6 +198,93 @@ void Dataset::refresh()
     Q_EMIT currentRowChanged(m_current);
     if (afterScroll) afterScroll(*this);
     if (afterRefresh) afterRefresh(*this);
+}
+
+// ---------------------------------------------------------------- keyset
+
+void Dataset::readKeys()
+{
+    QVector<Row> keys;
+    {
+        const std::unique_ptr<Cursor> cursor = m_connection->openCursor(m_keySql, m_params);
+        keys.reserve(int(m_rows.size()));
+        cursor->fetch(keys, -1);
+    }
+    if (m_cursor) {
+        m_cursor->close();
+        m_cursor.reset();
+    }
+    // the rows read so far stay where the keys agree (rows of equal sort
+    // value may come in another order)
+    const int keyCol = fieldIndex(m_keyField);
+    const int before = int(m_rows.size());
+    bool same = true;
+    for (int i = 0; i < keys.size(); ++i) {
+        if (i < before && keyCol >= 0 && m_rows[i].value(keyCol) == keys[i].value(0)) continue;
+        if (i < before) same = false;
+        m_rows.resize(qMax(int(m_rows.size()), i + 1));
+        m_rows[i] = keys[i];
+    }
+    if (keys.size() < before) {
+        same = false;
+        m_rows.resize(keys.size());
+    }
+    m_keysRead = true;
+    if (!same)
+        Q_EMIT rowsReset();
+    else if (m_rows.size() > before)
+        Q_EMIT rowsFetched(before, int(m_rows.size()) - 1);
+}
+
+QVariant Dataset::keyAt(int row) const
+{
+    const Row& r = m_rows[row];
+    if (isStub(r)) return r.value(0);
+    const int keyCol = fieldIndex(m_keyField);
+    return keyCol >= 0 ? r.value(keyCol) : QVariant();
+}
+
+const Row& Dataset::rowAt(int row) const
+{
+    if (isStub(m_rows[row])) readPage(row);
+    return m_rows[row];
+}
+
+void Dataset::readPage(int row) const
+{
+    const int start = row - row % kPageRows;
+    const int end = qMin(start + kPageRows, int(m_rows.size()));
+    SqlParams params;
+    QMultiHash<qint64, int> wanted;
+    int n = 0;
+    const bool learnColumns = m_columns->count() == 0;
+    for (int i = start; i < end; ++i) {
+        const Row& r = m_rows[i];
+        if (!isStub(r) && !(learnColumns && r.size() == 1)) continue;
+        params.insert(QStringLiteral("K%1").arg(n++), r.value(0));
+        wanted.insert(r.value(0).toLongLong(), i);
+    }
+    for (; n < kPageRows; ++n)
+        params.insert(QStringLiteral("K%1").arg(n), QVariant());
+    const std::unique_ptr<Cursor> page = m_connection->openCursor(m_pageSql, params);
+    if (learnColumns) m_columns = page->columns();
+    const int keyCol = fieldIndex(m_keyField);
+    if (keyCol < 0 || page->columns()->count() != m_columns->count())
+        throw DbError(QStringLiteral("%1: Die Seiten der Liste passen nicht zu ihren Spalten.").arg(objectName()));
+    QVector<Row> got;
+    page->fetch(got, -1);
+    for (Row& r : got) {
+        const qint64 key = r.value(keyCol).toLongLong();
+        for (const int i : wanted.values(key))
+            m_rows[i] = r;
+        wanted.remove(key);
+    }
+    // deleted since the keys were read: an empty row with its key
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        Row gone(m_columns->count());
+        gone[keyCol] = it.key();
+        m_rows[it.value()] = gone;
+    }
 }
 
 void Dataset::ensureOpen() const
@@ -198,12 +326,15 @@ int Dataset::fetchMore(int n)
 
 void Dataset::fetchAll()
 {
+    if (m_cursor && hasKeyset() && !m_keysRead) readKeys();
     while (m_cursor)
         fetchMore(4096);
 }
 
 void Dataset::fetchUntil(int row)
 {
+    // a jump far beyond the rows read: the keys instead of every row between
+    if (m_cursor && hasKeyset() && row >= m_rows.size() + kPageRows * 4) readKeys();
     while (row >= m_rows.size() && m_cursor) {
         // Grow the blocks while the reader walks far into the list.
         const int need = row - int(m_rows.size()) + 1;
@@ -315,11 +446,13 @@ bool Dataset::locate(const QString& field, const QVariant& value, bool caseInsen
             return v.toString() == value.toString();
         return v == value;
     };
+    const bool byKey = col == fieldIndex(m_keyField);
+    if (byKey && m_cursor && hasKeyset()) readKeys();
     for (int i = 0;; ++i) {
         if (i >= m_rows.size()) {
             if (!m_cursor || fetchMore(qMax(m_fetchBlock, qMin(int(m_rows.size()), 4096))) == 0) return false;
         }
-        if (matches(m_rows[i].value(col))) {
+        if (matches(byKey ? keyAt(i) : rowAt(i).value(col))) {
             m_bof = i == 0;
             m_eof = false;
             setCurrent(i);
@@ -341,7 +474,7 @@ QVariant Dataset::value(int column) const
 {
     if (isEditing()) return m_editBuffer.value(column);
     if (m_current < 0 || m_current >= m_rows.size()) return {};
-    return m_rows[m_current].value(column);
+    return rowAt(m_current).value(column);
 }
 
 QVariant Dataset::oldValue(const QString& field) const
@@ -356,7 +489,7 @@ QVariant Dataset::valueAt(int row, int column) const
 {
     if (isEditing() && row == m_current) return m_editBuffer.value(column);
     if (row < 0 || row >= m_rows.size()) return {};
-    return m_rows[row].value(column);
+    return rowAt(row).value(column);
 }
 
 // Brings a value into the column's type, so that "12,50" becomes money in a
@@ -452,7 +585,7 @@ void Dataset::edit()
     if (m_readOnly)
         throw DbError(QStringLiteral("%1: Die Datenmenge kann nicht bearbeitet werden.").arg(objectName()));
     if (m_current < 0) throw DbError(QStringLiteral("%1: Die Datenmenge ist leer.").arg(objectName()));
-    m_editBuffer = m_rows[m_current];
+    m_editBuffer = rowAt(m_current);
     m_oldValues = m_editBuffer;
     m_changed.clear();
     setState(Edit);
@@ -576,7 +709,10 @@ void Dataset::writeRow()
         throw DbError(
             QStringLiteral("%1: Für diese Datenmenge ist kein Speichern vorgesehen.").arg(objectName()));
     }
-    m_connection->execute(sql, rowParams(m_editBuffer, m_oldValues));
+    const int written = m_connection->execute(sql, rowParams(m_editBuffer, m_oldValues));
+    if (written == 0 && m_state == Edit && m_modifySql.isEmpty())
+        throw DbError(QStringLiteral("Der Datensatz wurde inzwischen an einem anderen Arbeitsplatz gelöscht. "
+                                     "Die Änderungen wurden nicht gespeichert."));
 }
 
 bool Dataset::post()
@@ -648,7 +784,7 @@ bool Dataset::remove()
         throw DbError(
             QStringLiteral("%1: Für diese Datenmenge ist kein Löschen vorgesehen.").arg(objectName()));
     try {
-        m_connection->execute(sql, rowParams(m_rows[m_current], m_rows[m_current]));
+        m_connection->execute(sql, rowParams(rowAt(m_current), rowAt(m_current)));
     } catch (const DbError& e) {
         if (onDeleteError && onDeleteError(*this, e) == DeleteErrorAction::Abort) return false;
         throw;

@@ -46,9 +46,27 @@ public:
     const QString& sql() const { return m_sql; }
     void setParam(const QString& name, const QVariant& value);
     QVariant param(const QString& name) const;
+    const SqlParams& params() const { return m_params; }
     void clearParams();
     // Rows read per round trip while fetching lazily.
     void setFetchBlock(int rows) { m_fetchBlock = rows; }
+
+    // Keyset reading for long lists: the list opens as any other, reading its
+    // first rows; a jump far ahead (the last row, the whole count) reads the
+    // keys of every row in their order instead of every row (keySql: one
+    // integer column, with the parameters of the query), and the rows behind
+    // them a page at a time when they are shown or asked for (pageSql: the
+    // columns of the query for the keys :K0 .. :K<kPageRows - 1>, in any
+    // order, unused ones null). sql() stays the whole query for those who read
+    // the list elsewhere; setSQL ends keyset reading.
+    // keysAtOnce: the list opens with its keys, where its first rows cost as
+    // much as all keys (an order the engine must sort every row for).
+    static constexpr int kPageRows = 100;
+    void setKeyset(const QString& keySql, const QString& pageSql, bool keysAtOnce = false);
+    bool hasKeyset() const { return !m_keySql.isEmpty(); }
+    // Keys have been read: every row is counted, pages are read as needed.
+    bool keysRead() const { return m_keysRead; }
+    bool isKeyset() const { return !m_keySql.isEmpty(); }
 
     // --- update statements (like an update-SQL component) ---
     // :NAME is the row's current value of NAME, :OLD_NAME its value before the edit.
@@ -71,6 +89,12 @@ public:
     // Re-reads the rows; stays on the row with the same key (or the same
     // position when there is no key).
     void refresh();
+    // Re-reads the rows for a change made elsewhere. The current record stays
+    // current even when it no longer belongs to the rows (a new record outside
+    // the filter, or one another workstation deleted meanwhile): whatever the
+    // user does next still means the record she chose. A refresh by hand lets
+    // it go.
+    void refreshKeepingCurrent();
     State state() const { return m_state; }
     bool isEditing() const { return m_state == Edit || m_state == Insert; }
 
@@ -157,6 +181,14 @@ Q_SIGNALS:
     void fieldChanged(const QString& field);
 
 private:
+    void reread(bool keepCurrent);
+    // Reads the keys of every row; the rows read so far stay where they agree.
+    void readKeys();
+    // A row of a keyset list not read yet holds only its key.
+    bool isStub(const Row& row) const { return m_keysRead && row.size() == 1 && m_columns->count() > 1; }
+    const Row& rowAt(int row) const;
+    void readPage(int row) const; // also learns the columns when they are not known yet
+    QVariant keyAt(int row) const;
     void fetchUntil(int row);
     void setCurrent(int row, bool fireScroll = true);
     void setState(State s);
@@ -176,9 +208,12 @@ private:
     bool m_readOnly = false;
     int m_fetchBlock = 100;
 
-    std::shared_ptr<const Columns> m_columns = std::make_shared<Columns>();
+    mutable std::shared_ptr<const Columns> m_columns = std::make_shared<Columns>();
     std::unique_ptr<Cursor> m_cursor;
-    QVector<Row> m_rows;
+    QString m_keySql, m_pageSql;
+    bool m_keysRead = false;
+    bool m_keysAtOnce = false;
+    mutable QVector<Row> m_rows; // a keyset list reads its pages when they are asked for
     int m_current = -1;
     bool m_eof = true, m_bof = true;
     State m_state = Inactive;

@@ -6,6 +6,7 @@
 #include "data/liveupdates.h"
 #include "platform/Connection.h"
 #include "platform/Dataset.h"
+#include "platform/DbError.h"
 #include "platform/DbEvents.h"
 #include "support/TestDataModule.h"
 
@@ -189,6 +190,64 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(list->valueAt(0, list->fieldIndex("TITLE")).toString(),
                                   QString("Die kleine Hexe (neu)"), 1000);
         QCOMPARE(list->value("TITLE").toString(), "Momo (getippt)");
+    }
+
+    // The record the librarian chose stays current when a change elsewhere
+    // re-reads the list: a new medium outside the list's filter (the
+    // lookup and the labels that follow work on it), and one another
+    // workstation deleted meanwhile, whose changes are then refused with a
+    // message instead of vanishing.
+    void chosenRecordStaysThroughChangesElsewhere()
+    {
+        TestDataModule t([](Connection& c) {
+            c.execute("insert into books (ID, TITLE, BARCODE) values (1, 'Momo', '2000001000017')");
+            c.execute("insert into books (ID, TITLE, BARCODE) values (2, 'Mio, mein Mio', '2000001000024')");
+            c.execute("insert into books (ID, TITLE, BARCODE) values (3, 'Michel', '2000001000031')");
+            c.setGenerator("BOOKS_GEN", 100);
+        });
+        Dataset* list = t.dm->qryBooks;
+        list->setSQL("select * from books where TITLE starting with 'M' order by ID");
+        list->open();
+        LiveUpdates* live = LiveUpdates::of(*t.dm);
+        QVERIFY(live && live->isListening());
+        QSignalSpy changed(live, &LiveUpdates::booksChanged);
+
+        // a new medium that the filter does not show, saved here
+        list->append();
+        list->setValue("TITLE", "Zauberer Schmitz");
+        list->setValue("BARCODE", "2000001000048");
+        QVERIFY(list->post());
+        const qint64 newId = list->value("ID").toLongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 2000);
+        QCOMPARE(list->value("ID").toLongLong(), newId);
+        QCOMPARE(list->value("TITLE").toString(), "Zauberer Schmitz");
+
+        // another workstation deletes the medium that is current here
+        QVERIFY(list->moveTo(1));
+        QCOMPARE(list->value("ID").toInt(), 2);
+        Connection other;
+        other.open(t.db.params());
+        changed.clear();
+        other.execute("delete from books where ID = 2");
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() >= 1, 2000);
+        QCOMPARE(list->value("ID").toInt(), 2);
+        list->edit();
+        list->setValue("TITLE", "Mio, mein Mio (neu)");
+        try {
+            list->post();
+            QFAIL("a change to a deleted medium was reported as saved");
+        } catch (const DbError& e) {
+            QVERIFY(QString::fromUtf8(e.what()).contains("anderen Arbeitsplatz gelöscht"));
+        }
+        QVERIFY(list->isEditing());
+        QCOMPARE(other.scalar("select count(*) from books where ID = 2").toInt(), 0);
+        list->cancel();
+
+        // a refresh by hand shows the list as it is
+        list->refresh();
+        QList<int> ids;
+        for (int r = 0; r < list->recordCount(); ++r) ids << list->valueAt(r, list->fieldIndex("ID")).toInt();
+        QCOMPARE(ids, QList<int>({1, 3}));
     }
 };
 

@@ -48,6 +48,38 @@ class TestDataset : public QObject
         return ds;
     }
 
+    // The same list read by keys: the keys in the list's order, the rows a
+    // page at a time.
+    std::unique_ptr<Dataset> keysetItems(Connection& conn, const QString& order, bool keysAtOnce = false)
+    {
+        auto ds = items(conn);
+        ds->setSQL(QStringLiteral("select i.*, (select count(*) from LOANS l where l.ITEMID = i.ID) as "
+                                  "LOANCOUNT from ITEMS i order by ") +
+                   order);
+        QStringList keys;
+        for (int k = 0; k < Dataset::kPageRows; ++k)
+            keys << QStringLiteral(":K%1").arg(k);
+        ds->setKeyset(QStringLiteral("select i.ID from ITEMS i order by ") + order,
+                      QStringLiteral("select i.*, (select count(*) from LOANS l where l.ITEMID = i.ID) as "
+                                     "LOANCOUNT from ITEMS i where i.ID in (") +
+                          keys.join(',') + ')',
+                      keysAtOnce);
+        return ds;
+    }
+
+    // Every row and value as the dataset shows them, walking from the top.
+    static QVector<Row> walk(Dataset& ds)
+    {
+        QVector<Row> rows;
+        for (ds.first(); !ds.eof(); ds.next()) {
+            Row r;
+            for (int c = 0; c < ds.columns()->count(); ++c)
+                r << ds.value(c);
+            rows << r;
+        }
+        return rows;
+    }
+
 private Q_SLOTS:
     void opensLazilyAndNavigates()
     {
@@ -326,6 +358,180 @@ private Q_SLOTS:
         conn.open(m_params);
         ds->open();
         QCOMPARE(ds->toInt("ID"), 1);
+    }
+
+    // A keyset list shows the same rows as reading the query whole, walking
+    // down and up, whether it read its first rows itself or jumped to the end
+    // at once; rows of equal sort value may come in any order.
+    void keysetListEqualsTheWholeRead_data()
+    {
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("sortColumn");
+        QTest::addColumn<bool>("readFirstRows");
+        QTest::addColumn<bool>("keysAtOnce");
+        QTest::newRow("unique, jump at once") << "i.NAME desc" << "NAME" << false << false;
+        QTest::newRow("unique, first rows read") << "i.NAME desc" << "NAME" << true << false;
+        QTest::newRow("many equal values, first rows read") << "i.NOTE" << "NOTE" << true << false;
+        QTest::newRow("a sub-select, keys at once")
+            << "(select count(*) from LOANS l where l.ITEMID = i.ID) desc, i.ID" << "LOANCOUNT" << true << true;
+    }
+    void keysetListEqualsTheWholeRead()
+    {
+        QFETCH(QString, order);
+        QFETCH(QString, sortColumn);
+        QFETCH(bool, readFirstRows);
+        QFETCH(bool, keysAtOnce);
+        Connection conn;
+        fresh(conn, 1050);
+        conn.execute(QStringLiteral("insert into LOANS (ID, ITEMID) values (1, 777)"));
+        conn.execute(QStringLiteral("update ITEMS set NOTE = 'Notiz ' || mod(ID, 3) where mod(ID, 7) = 0"));
+        auto ds = keysetItems(conn, order, keysAtOnce);
+        ds->open();
+        QCOMPARE(ds->keysRead(), keysAtOnce);
+        QCOMPARE(ds->currentRow(), 0);
+        QVERIFY(!ds->isNull("NAME"));
+        if (readFirstRows) QVERIFY(ds->moveTo(120));
+        ds->last();
+        QVERIFY(ds->keysRead());
+        QCOMPARE(ds->currentRow(), 1049);
+        QCOMPARE(ds->recordCount(), 1050);
+
+        const ResultSet whole = conn.select(ds->sql());
+        const int sortCol = ds->fieldIndex(sortColumn);
+        auto byId = [](QVector<Row> rows) {
+            std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a[0].toInt() < b[0].toInt(); });
+            return rows;
+        };
+        auto sortValues = [sortCol](const QVector<Row>& rows) {
+            QVariantList l;
+            for (const Row& r : rows)
+                l << r[sortCol];
+            return l;
+        };
+        const QVector<Row> down = walk(*ds);
+        QVector<Row> up;
+        ds->last();
+        do {
+            Row r;
+            for (int c = 0; c < ds->columns()->count(); ++c)
+                r << ds->value(c);
+            up.prepend(r);
+        } while (ds->prior());
+        QCOMPARE(down, up);
+        QCOMPARE(sortValues(down), sortValues(whole.rows));
+        QCOMPARE(byId(down), byId(whole.rows));
+    }
+
+    void keysetKeepsTheCurrentRowWhileScrolling()
+    {
+        Connection conn;
+        fresh(conn, 1000);
+        auto ds = keysetItems(conn, QStringLiteral("i.QTY desc"));
+        ds->open();
+        DatasetModel model(ds.get());
+        model.setColumns({{"NAME", "Titel"}, {"LOANCOUNT", "Ausleihen"}});
+        QCOMPARE(model.rowCount(), 50);
+        // a jump far down reads the keys: the view knows every row then
+        QVERIFY(ds->moveTo(999));
+        QVERIFY(ds->keysRead());
+        QCOMPARE(model.rowCount(), 1000);
+        QVERIFY(!model.canFetchMore({}));
+        // around page borders, forth and back
+        for (const int row : {99, 100, 101, 999, 0, 500, 199, 200}) {
+            QVERIFY(ds->moveTo(row));
+            QCOMPARE(ds->currentRow(), row);
+            QCOMPARE(ds->toInt("QTY"), 1000 - row);
+            QCOMPARE(model.data(model.index(row, 0)).toString(),
+                     QStringLiteral("Titel %1").arg(1000 - row, 5, 10, QLatin1Char('0')));
+        }
+        QVERIFY(ds->next());
+        QVERIFY(ds->prior());
+        QCOMPARE(ds->toInt("QTY"), 800);
+        // found by key and by a column of a page not read yet
+        QVERIFY(ds->locate(QStringLiteral("ID"), 3));
+        QCOMPARE(ds->currentRow(), 997);
+        QVERIFY(ds->locate(QStringLiteral("NAME"), QStringLiteral("titel 00640"), true));
+        QCOMPARE(ds->currentRow(), 360);
+        // a refresh stays on the record
+        conn.execute(QStringLiteral("delete from ITEMS where QTY > 900"));
+        ds->refresh();
+        QCOMPARE(ds->toInt("ID"), 640);
+        QCOMPARE(ds->currentRow(), 260);
+        QCOMPARE(model.rowCount(), 900);
+    }
+
+    void keysetListIsEditedLikeAnyList()
+    {
+        Connection conn;
+        fresh(conn, 300);
+        auto ds = keysetItems(conn, QStringLiteral("i.ID"));
+        ds->open();
+        ds->last();
+        QVERIFY(ds->moveTo(250));
+        ds->edit();
+        ds->setValue("NOTE", "geändert");
+        QVERIFY(ds->post());
+        QCOMPARE(conn.scalar(QStringLiteral("select NOTE from ITEMS where ID = 251")).toString(), "geändert");
+        ds->append();
+        ds->setValue("NAME", "Neu");
+        QVERIFY(ds->post());
+        QCOMPARE(ds->recordCount(), 301);
+        QCOMPARE(ds->toInt("ID"), 301);
+        QVERIFY(ds->moveTo(150));
+        QVERIFY(ds->remove());
+        QCOMPARE(ds->recordCount(), 300);
+        QCOMPARE(ds->toInt("ID"), 152);
+        QCOMPARE(conn.scalar(QStringLiteral("select count(*) from ITEMS where ID = 151")).toInt(), 0);
+    }
+
+    // A row another workstation deleted after the keys were read shows empty
+    // under its key, and a change to it is refused, not lost in silence.
+    void keysetRowDeletedMeanwhile()
+    {
+        Connection conn;
+        fresh(conn, 500);
+        auto ds = keysetItems(conn, QStringLiteral("i.ID"));
+        ds->open();
+        ds->last();
+        Connection other;
+        other.open(m_params);
+        other.execute(QStringLiteral("delete from ITEMS where ID = 420"));
+        QVERIFY(ds->moveTo(419));
+        QCOMPARE(ds->toInt("ID"), 420);
+        QVERIFY(ds->isNull("NAME"));
+        QCOMPARE(ds->valueAt(420, ds->fieldIndex("NAME")).toString(), "Titel 00421");
+        ds->edit();
+        ds->setValue("NAME", "Wieder da?");
+        QVERIFY_THROWS_EXCEPTION(DbError, ds->post());
+        QVERIFY(ds->isEditing());
+        ds->cancel();
+        QCOMPARE(conn.scalar(QStringLiteral("select count(*) from ITEMS where ID = 420")).toInt(), 0);
+    }
+
+    void keysetListWithoutRows()
+    {
+        Connection conn;
+        fresh(conn, 5);
+        auto ds = keysetItems(conn, QStringLiteral("i.ID"));
+        ds->setSQL(ds->sql());
+        ds->open();
+        ds->last();
+        QVERIFY(!ds->hasKeyset() && !ds->keysRead());
+        ds->close();
+        conn.execute(QStringLiteral("delete from ITEMS"));
+        for (const bool keysAtOnce : {false, true}) {
+            ds = keysetItems(conn, QStringLiteral("i.ID"), keysAtOnce);
+            ds->open();
+            ds->last();
+            QVERIFY(ds->isEmpty());
+            QVERIFY(ds->hasField("LOANCOUNT"));
+            QVERIFY(!ds->hasCurrentRow());
+            ds->append();
+            ds->setValue("NAME", keysAtOnce ? "Zweites" : "Erstes");
+            QVERIFY(ds->post());
+            QCOMPARE(ds->recordCount(), 1);
+            conn.execute(QStringLiteral("delete from ITEMS"));
+        }
     }
 };
 
