@@ -26,6 +26,7 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/RegistryStore.h"
+#include "platform/uiButtonRow.h"
 #include "platform/uiDataBinder.h"
 #include "tools/gridlayout.h"
 #include "tools/windowpos.h"
@@ -176,10 +177,13 @@ void TfrmMedia::buildPages()
 
 void TfrmMedia::buildButtons(QBoxLayout* root)
 {
-    btnNew = button(QStringLiteral("Neu"), "btnNew", this);
-    btnSave = button(QStringLiteral("Speichern und Neu"), "btnSave", this);
-    btnSaveClose = button(QStringLiteral("Speichern und Schließen"), "btnSaveClose", this);
+    // Alt keys, so that a medium is captured without leaving the keyboard;
+    // the same keys as in the readers window where the captions allow.
+    btnNew = button(QStringLiteral("&Neu"), "btnNew", this);
+    btnSave = button(QStringLiteral("Speichern &und Neu"), "btnSave", this);
+    btnSaveClose = button(QStringLiteral("Speichern und &Schließen"), "btnSaveClose", this);
     btnCancel = button(QStringLiteral("Abbrechen"), "btnCancel", this);
+    clickAtOnceOnAltKey({btnNew, btnSave, btnSaveClose, details->btnReserve});
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(btnNew);
     buttons->addWidget(btnSave);

@@ -225,7 +225,7 @@ QBoxLayout* DetailsPage::sidePanel()
     lblReservedMailSent = valueLabel("lblReservedMailSent", reservation.box);
     reservation.grid->addWidget(new QLabel(QStringLiteral("reserv.-Mail am"), reservation.box), 2, 0, 1, 2);
     reservation.grid->addWidget(lblReservedMailSent, 2, 2, 1, 2);
-    btnReserve = button(QStringLiteral("jetzt reservieren"), "btnReserve", reservation.box);
+    btnReserve = button(QStringLiteral("jetzt &reservieren"), "btnReserve", reservation.box);
     btnReserve->setToolTip(QStringLiteral("das aktuelle Buch für einen Leser reservieren"));
     btnDeleteReservation =
         button(QStringLiteral("Reservierung entfernen"), "btnDeleteReservation", reservation.box);

@@ -7,6 +7,7 @@
 #include "platform/Dataset.h"
 #include "platform/Dialogs.h"
 #include "platform/RegistryStore.h"
+#include "platform/uiButtonRow.h"
 #include "platform/uiDataBinder.h"
 #include "readers/fmReaderDetails.h"
 #include "readers/fmReaderLoans.h"
@@ -127,14 +128,16 @@ void TfrmReaders::buildPages()
 // The buttons below the pages, and the window's layout.
 void TfrmReaders::buildButtons()
 {
-    btnNew = new QPushButton(QStringLiteral("Neu"), this);
+    // Alt keys as in the media window; Alt+S is the search field's here.
+    btnNew = new QPushButton(QStringLiteral("&Neu"), this);
     btnNew->setObjectName(QStringLiteral("btnNew"));
-    btnSaveAndNew = new QPushButton(QStringLiteral("Speichern und Neu"), this);
+    btnSaveAndNew = new QPushButton(QStringLiteral("Speichern &und Neu"), this);
     btnSaveAndNew->setObjectName(QStringLiteral("btnSaveAndNew"));
-    btnSaveAndClose = new QPushButton(QStringLiteral("Speichern und Beenden"), this);
+    btnSaveAndClose = new QPushButton(QStringLiteral("Speichern und &Beenden"), this);
     btnSaveAndClose->setObjectName(QStringLiteral("btnSaveAndClose"));
     btnCancel = new QPushButton(QStringLiteral("Abbrechen"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    clickAtOnceOnAltKey({btnNew, btnSaveAndNew, btnSaveAndClose});
     for (QPushButton* b : {btnNew, btnSaveAndNew, btnSaveAndClose, btnCancel})
         b->setAutoDefault(false); // Enter belongs to the fields and the table's marking
     auto* buttons = new QHBoxLayout;

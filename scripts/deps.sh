@@ -16,9 +16,11 @@ if [[ "${1:-}" == "test" || "${1:-}" == "package" ]]; then
   packages+=(dpkg-dev file desktop-file-utils appstream)
 fi
 if [[ "${1:-}" == "test" ]]; then
-  # the desk test on a real X server: Xvfb, a window manager, key events;
+  # the desk tests on a real X server: Xvfb, a window manager, key events, a
+  # German keyboard (setxkbmap) and screenshots (ImageMagick's import);
   # unzip opens the exported workbooks again
-  packages+=(firebird3.0-server iproute2 xvfb openbox xdotool x11-utils clang-format git zbar-tools poppler-utils unzip)
+  packages+=(firebird3.0-server iproute2 xvfb openbox xdotool x11-utils x11-xkb-utils imagemagick clang-format git
+             zbar-tools poppler-utils unzip)
 fi
 
 missing=()

@@ -8,13 +8,12 @@
 #include "platform/Connection.h"
 #include "platform/Paths.h"
 #include "support/TestDatabase.h"
+#include "support/XDisplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QtTest>
 
 namespace {
@@ -47,152 +46,6 @@ void seed(Connection& c)
         c.setGenerator(gen, 100);
 }
 
-// Xvfb on a display it picks itself, openbox on it, and the tools run there.
-class XDisplay
-{
-public:
-    ~XDisplay()
-    {
-        stop(m_wm);
-        stop(m_server);
-    }
-
-    bool start(QString* why)
-    {
-        m_server.setProgram(QStandardPaths::findExecutable(QStringLiteral("Xvfb")));
-        m_server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                               QStringLiteral("0"), QStringLiteral("1280x1024x24"),
-                               QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-        m_server.start();
-        QByteArray number;
-        QElapsedTimer t;
-        t.start();
-        while (!number.contains('\n') && t.elapsed() < 20000 && m_server.state() != QProcess::NotRunning) {
-            m_server.waitForReadyRead(200);
-            number += m_server.readAllStandardOutput();
-        }
-        if (!number.contains('\n')) {
-            *why = QStringLiteral("Xvfb did not start: ") +
-                   QString::fromLocal8Bit(m_server.readAllStandardError());
-            return false;
-        }
-        m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
-        // The window manager is up when it owns the screen's selection. On a
-        // loaded machine it may be slow, or end before it got the screen: it
-        // is started once more then.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            stop(m_wm);
-            m_wm.setProcessEnvironment(environment());
-            m_wm.setProgram(QStandardPaths::findExecutable(QStringLiteral("openbox")));
-            m_wm.setArguments({QStringLiteral("--sm-disable")});
-            m_wm.start();
-            QElapsedTimer waited;
-            waited.start();
-            while (waited.elapsed() < 30000 && m_wm.state() != QProcess::NotRunning) {
-                QString wm;
-                run(QStandardPaths::findExecutable(QStringLiteral("xprop")),
-                    {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &wm, 5000);
-                if (wm.contains(QStringLiteral("window id"))) return true;
-                QTest::qWait(100);
-            }
-        }
-        *why =
-            QStringLiteral("openbox did not start: ") + QString::fromLocal8Bit(m_wm.readAllStandardError());
-        return false;
-    }
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), m_display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        return env;
-    }
-
-    bool run(const QString& program, const QStringList& args, QString* out, int timeoutMs) const
-    {
-        QProcess p;
-        p.setProcessEnvironment(environment());
-        p.start(program, args);
-        if (!p.waitForFinished(timeoutMs)) {
-            p.kill();
-            p.waitForFinished(2000);
-            return false;
-        }
-        if (out) *out = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
-    bool xdotool(const QStringList& args, QString* out = nullptr, int timeoutMs = 10000) const
-    {
-        return run(QStandardPaths::findExecutable(QStringLiteral("xdotool")), args, out, timeoutMs);
-    }
-
-    // Waits until the active window, which also holds the keyboard focus,
-    // has a title that starts with prefix (Qt adds the program's name behind
-    // a window's own title).
-    bool waitForActive(const QString& prefix, int timeoutMs = 30000) const
-    {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            QString active, focused;
-            if (xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}, &active,
-                        2000) &&
-                xdotool(
-                    {QStringLiteral("getwindowfocus"), QStringLiteral("-f"), QStringLiteral("getwindowname")},
-                    &focused, 2000) &&
-                active.startsWith(prefix) && focused == active) {
-                // the program handles the activation before it reads keys
-                QTest::qWait(500);
-                return true;
-            }
-            QTest::qWait(100);
-        }
-        return false;
-    }
-
-    // For a failure message: the visible windows, the active one first.
-    QString activeTitle() const
-    {
-        QString name, ids;
-        xdotool({QStringLiteral("getactivewindow"), QStringLiteral("getwindowname")}, &name, 2000);
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                 QStringLiteral(".")},
-                &ids, 5000);
-        QStringList all;
-        for (const QString& id : ids.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            QString title;
-            xdotool({QStringLiteral("getwindowname"), id}, &title, 2000);
-            all << title;
-        }
-        return QStringLiteral("active: \"%1\", visible: \"%2\"")
-            .arg(name, all.join(QStringLiteral("\", \"")));
-    }
-
-    // What a scanner sends: the digits, then Enter, as key events.
-    bool scan(const QString& code) const
-    {
-        return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), code}) &&
-               xdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    }
-
-    static void stop(QProcess& p)
-    {
-        if (p.state() == QProcess::NotRunning) return;
-        p.terminate();
-        if (!p.waitForFinished(5000)) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
-    }
-
-private:
-    QProcess m_server;
-    QProcess m_wm;
-    QString m_display;
-};
-
 QString programFile()
 {
     return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("../tamlo_sql"));
@@ -206,9 +59,8 @@ class TestRealDisplay : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        for (const char* tool : {"Xvfb", "openbox", "xdotool", "xprop"})
-            if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
-                QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(QLatin1String(tool))));
+        const QString missing = XDisplay::missingTools();
+        if (!missing.isEmpty()) QSKIP(qPrintable(missing));
         if (!QFile::exists(programFile())) QSKIP("the program is not built");
     }
 
