@@ -12,7 +12,6 @@ namespace {
 
 using namespace Bench;
 
-
 bool runMediaList(const FigureContext& ctx)
 {
     Tdmtamlo_sql dm;

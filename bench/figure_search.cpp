@@ -38,9 +38,8 @@ bool runMediaSearch(const FigureContext& ctx)
                            first, QStringLiteral("%1 rows shown").arg(rows));
     Report::instance().add(QStringLiteral("media-search"), QStringLiteral("\"drache\", every hit read"),
                            sorted, QStringLiteral("%1 hits").arg(total));
-    Report::instance().add(QStringLiteral("media-search"),
-                           QStringLiteral("\"drache\", every hit read whole"), whole,
-                           QStringLiteral("row by row, no keys"));
+    Report::instance().add(QStringLiteral("media-search"), QStringLiteral("\"drache\", every hit read whole"),
+                           whole, QStringLiteral("row by row, no keys"));
     return total > 0;
 }
 

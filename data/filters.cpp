@@ -83,23 +83,23 @@ QString mediaTextCondition(Dataset* ds, const QString& text)
         any << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)), -20) +
                    kLike;
     Connection& conn = *ds->connection();
-    const QVariantList authors = idsByName(
-        conn,
-        QStringLiteral("select a.ID from authors a where "
-                       "upper(coalesce(a.Lastname,'')||','||coalesce(a.firstname,''))"),
-        text);
+    const QVariantList authors =
+        idsByName(conn,
+                  QStringLiteral("select a.ID from authors a where "
+                                 "upper(coalesce(a.Lastname,'')||','||coalesce(a.firstname,''))"),
+                  text);
     if (!authors.isEmpty())
-        any << QStringLiteral("OR ") +
-                   idCondition(ds, QStringLiteral("b.AUTHORID"), QStringLiteral("A"), authors,
-                               QStringLiteral("upper(") + SharedSql::booksAuthorName() + QLatin1Char(')') +
-                                   kLike);
+        any << QStringLiteral("OR ") + idCondition(ds, QStringLiteral("b.AUTHORID"), QStringLiteral("A"),
+                                                   authors,
+                                                   QStringLiteral("upper(") + SharedSql::booksAuthorName() +
+                                                       QLatin1Char(')') + kLike);
     const QVariantList publishers =
         idsByName(conn, QStringLiteral("select p.ID from publishers p where upper(p.name)"), text);
     if (!publishers.isEmpty())
         any << QStringLiteral("OR ") +
                    idCondition(ds, QStringLiteral("b.PUBLISHERID"), QStringLiteral("P"), publishers,
-                               QStringLiteral("upper(") + SharedSql::booksPublisherName() +
-                                   QLatin1Char(')') + kLike);
+                               QStringLiteral("upper(") + SharedSql::booksPublisherName() + QLatin1Char(')') +
+                                   kLike);
     // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
     any << QStringLiteral("OR %1").arg(QStringLiteral("barcode"), -20) + kEqualsText;
     any << QStringLiteral("OR %1").arg(QStringLiteral("ISBN"), -20) + kEqualsText;

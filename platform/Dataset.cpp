@@ -270,7 +270,8 @@ void Dataset::readPage(int row) const
     if (learnColumns) m_columns = page->columns();
     const int keyCol = fieldIndex(m_keyField);
     if (keyCol < 0 || page->columns()->count() != m_columns->count())
-        throw DbError(QStringLiteral("%1: Die Seiten der Liste passen nicht zu ihren Spalten.").arg(objectName()));
+        throw DbError(
+            QStringLiteral("%1: Die Seiten der Liste passen nicht zu ihren Spalten.").arg(objectName()));
     QVector<Row> got;
     page->fetch(got, -1);
     for (Row& r : got) {

@@ -246,7 +246,8 @@ private Q_SLOTS:
         // a refresh by hand shows the list as it is
         list->refresh();
         QList<int> ids;
-        for (int r = 0; r < list->recordCount(); ++r) ids << list->valueAt(r, list->fieldIndex("ID")).toInt();
+        for (int r = 0; r < list->recordCount(); ++r)
+            ids << list->valueAt(r, list->fieldIndex("ID")).toInt();
         QCOMPARE(ids, QList<int>({1, 3}));
     }
 };

@@ -369,11 +369,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sortColumn");
         QTest::addColumn<bool>("readFirstRows");
         QTest::addColumn<bool>("keysAtOnce");
-        QTest::newRow("unique, jump at once") << "i.NAME desc" << "NAME" << false << false;
-        QTest::newRow("unique, first rows read") << "i.NAME desc" << "NAME" << true << false;
-        QTest::newRow("many equal values, first rows read") << "i.NOTE" << "NOTE" << true << false;
+        QTest::newRow("unique, jump at once") << "i.NAME desc"
+                                              << "NAME" << false << false;
+        QTest::newRow("unique, first rows read") << "i.NAME desc"
+                                                 << "NAME" << true << false;
+        QTest::newRow("many equal values, first rows read") << "i.NOTE"
+                                                            << "NOTE" << true << false;
         QTest::newRow("a sub-select, keys at once")
-            << "(select count(*) from LOANS l where l.ITEMID = i.ID) desc, i.ID" << "LOANCOUNT" << true << true;
+            << "(select count(*) from LOANS l where l.ITEMID = i.ID) desc, i.ID"
+            << "LOANCOUNT" << true << true;
     }
     void keysetListEqualsTheWholeRead()
     {
@@ -399,7 +403,8 @@ private Q_SLOTS:
         const ResultSet whole = conn.select(ds->sql());
         const int sortCol = ds->fieldIndex(sortColumn);
         auto byId = [](QVector<Row> rows) {
-            std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a[0].toInt() < b[0].toInt(); });
+            std::sort(rows.begin(), rows.end(),
+                      [](const Row& a, const Row& b) { return a[0].toInt() < b[0].toInt(); });
             return rows;
         };
         auto sortValues = [sortCol](const QVector<Row>& rows) {
