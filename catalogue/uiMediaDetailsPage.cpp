@@ -38,6 +38,7 @@ DetailsPage::DetailsPage(Tdmtamlo_sql& dm, QWidget* parent) : QWidget(parent), m
     left->addWidget(new QLabel(QStringLiteral("Rezension"), this));
     mmReview = named(new QPlainTextEdit(this), "mmReview");
     mmReview->setMinimumHeight(60);
+    mmReview->setTabChangesFocus(true); // as every memo of the record windows
     left->addWidget(mmReview, 1);
     outer->addLayout(left, 3);
 
