@@ -180,9 +180,11 @@ void sound(const Outcome& outcome)
 
 QDate dueDate(Connection& conn, int protocolId)
 {
-    const QVariant v = conn.scalar(QStringLiteral("select DATE_BACK_EXPECTED from protocol where ID = :ID"),
-                                   {{QStringLiteral("ID"), protocolId}});
-    return v.toDate();
+    // Read only: a writing transaction would cost one more page written to disk after each loan.
+    const ResultSet rs =
+        conn.selectReadOnly(QStringLiteral("select DATE_BACK_EXPECTED from protocol where ID = :ID"),
+                            {{QStringLiteral("ID"), protocolId}});
+    return rs.isEmpty() ? QDate() : rs.value(0, 0).toDate();
 }
 
 } // namespace Automatik

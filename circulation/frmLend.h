@@ -167,6 +167,9 @@ private:
     TfmProtocolList* m_protocol = nullptr;
     Lending::MaxColour m_maxColour = Lending::MaxColour::Black;
     int m_lastReturnReader = 0;
+    // The cover on screen (0: none). The medium shown again after its booking
+    // keeps it; each search reads it anew.
+    int m_pictureId = 0;
     bool m_booked = false;    // the last booking of the window went through
     bool m_searching = false; // a search runs: no second one from a focus change
     QString m_lastReaderKey;  // what the reader field held at its last search
