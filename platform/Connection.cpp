@@ -684,7 +684,9 @@ struct Connection::Impl
                 result->rows.append(
                     readRow(tra, ps->outMeta, *ps->columns, reinterpret_cast<const uchar*>(out.constData())));
             }
-            const int affected = int(ps->stmt->getAffectedRecords(&st));
+            // Asking for the count is one more round trip to a server: only
+            // execute() returns it (a procedure's caller reads its outputs).
+            const int affected = result ? result->size() : int(ps->stmt->getAffectedRecords(&st));
             if (ps->type == isc_info_sql_stmt_ddl) {
                 // Metadata changed: prepared statements may be stale.
                 clearCache();
