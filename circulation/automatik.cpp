@@ -22,7 +22,10 @@ ResultSet firstTwo(Connection& conn, const QString& searchSql, const QVariantMap
 
 bool readerFound(Connection& conn, const QString& text)
 {
-    return !firstTwo(conn, Lending::readerSearchSql(), Lending::readerSearchParams(text)).isEmpty();
+    for (const Lending::SearchKind kind : Lending::readerSearchOrder(text))
+        if (!firstTwo(conn, Lending::readerSearchSql(kind), Lending::readerSearchParams(text)).isEmpty())
+            return true;
+    return false;
 }
 
 Outcome outcome(Result result, const QString& line, bool warn = false)

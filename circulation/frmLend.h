@@ -137,6 +137,7 @@ private:
     void postRemark();
     void findMedium(const Lending::SearchValues& values);
     bool openMediumSearch(Lending::SearchKind kind, const Lending::SearchValues& values);
+    bool openReaderSearch(Lending::SearchKind kind, const QString& key);
     void scanReaderCard(const QString& code);
     // Step "Rückgabe buchen" on the found medium; true when booked. outdated:
     // the medium had changed at another workstation, nothing was booked.

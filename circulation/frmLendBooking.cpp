@@ -96,9 +96,9 @@ void TfrmLend::edSearchReaderExit()
     guarded([this, key] {
         postRemark();
         qrySearchReader->close();
-        Lending::bindReaderSearch(*qrySearchReader, key);
         clearAll(false);
-        qrySearchReader->open();
+        for (const Lending::SearchKind kind : Lending::readerSearchOrder(key))
+            if (openReaderSearch(kind, key)) break;
         const int rows = rowsUpToTwo(qrySearchReader);
         if (rows == 1) {
             showReader();
@@ -121,6 +121,16 @@ void TfrmLend::edSearchReaderExit()
         }
     });
     guarded([this] { FilterProtocol(); });
+}
+
+bool TfrmLend::openReaderSearch(Lending::SearchKind kind, const QString& key)
+{
+    qrySearchReader->close();
+    qrySearchReader->setSQL(Lending::readerSearchSql(kind));
+    qrySearchReader->clearParams();
+    Lending::bindReaderSearch(*qrySearchReader, key);
+    qrySearchReader->open();
+    return rowsUpToTwo(qrySearchReader) > 0;
 }
 
 void TfrmLend::showReader()

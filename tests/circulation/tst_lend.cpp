@@ -143,6 +143,7 @@ private Q_SLOTS:
     void inactiveOrUnknownReader_data();
     void inactiveOrUnknownReader();
     void readerChosenAmongSeveral();
+    void codeInANameFoundByTheName();
     void coverReadAnewByEachScan();
 
     // --- lending checks ---
@@ -324,6 +325,26 @@ void TestLend::readerChosenAmongSeveral()
     QCOMPARE(f.w->fReaderID, 4);
     QCOMPARE(f.w->MaxBooks, 3);
     QVERIFY(f.mediumField()->isEnabled());
+}
+
+// A card is looked up by its barcode first; a code that no card carries still
+// finds the reader whose name holds it.
+void TestLend::codeInANameFoundByTheName()
+{
+    Fixture f;
+    f.m.conn().execute("update readers set FIRSTNAME = 'Karte 2000002000099' where ID = 4");
+    f.scanReader(QStringLiteral("2000002000099"));
+    QCOMPARE(f.w->fReaderID, 4);
+    QCOMPARE(f.label("lblLastname"), QStringLiteral("Schmidt"));
+    f.scanReader(QStringLiteral("2000002000013"));
+    QCOMPARE(f.w->fReaderID, 1);
+    QCOMPARE(f.m.messages(), QStringList());
+
+    // Automatik takes it as a reader too.
+    f.w->setMode(TfrmLend::AutomatikMode);
+    f.scanMedium(QStringLiteral("2000002000099"));
+    QCOMPARE(f.w->fReaderID, 4);
+    QCOMPARE(f.m.messages(), QStringList());
 }
 
 void TestLend::stillLentToAnother_data()
