@@ -180,6 +180,8 @@ struct PreparedStatement
     unsigned type = 0;
     // A lazy cursor reads through it: it runs nothing else until that cursor closes.
     bool inUse = false;
+    // Its cursor could not be closed cleanly: it is prepared anew before it runs again.
+    bool broken = false;
     // Kept in the connection's cache, which releases it. One that leaves the
     // cache while a cursor still reads through it is released by that cursor.
     bool cached = false;
@@ -242,20 +244,6 @@ struct Connection::Impl
         if (!ps.inUse) ps.release();
     }
 
-    // A statement whose cursor could not be closed cleanly is not run again.
-    void discard(const std::shared_ptr<PreparedStatement>& ps)
-    {
-        for (auto it = cache.begin(); it != cache.end(); ++it) {
-            if (it->second == ps) {
-                cache.erase(it);
-                break;
-            }
-        }
-        ps->cached = false;
-        ps->inUse = false;
-        ps->release();
-    }
-
     void requireOpen() const
     {
         if (!att) throw DbError(QStringLiteral("Keine Verbindung zur Datenbank."));
@@ -295,6 +283,11 @@ struct Connection::Impl
                     // select of a list's text): a second one, not kept.
                     if (it->second->inUse) {
                         useCache = false;
+                        break;
+                    }
+                    if (it->second->broken) {
+                        uncache(*it->second);
+                        cache.erase(it);
                         break;
                     }
                     if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
@@ -774,12 +767,9 @@ public:
             m_tra = nullptr;
         }
         if (m_ps) {
-            if (!clean)
-                m_impl->discard(m_ps);
-            else if (m_ps->cached)
-                m_ps->inUse = false; // ready for the next cursor
-            else
-                m_ps->release();
+            m_ps->inUse = false; // a kept one is ready for the next cursor
+            if (!clean) m_ps->broken = true;
+            if (!m_ps->cached) m_ps->release();
             m_ps.reset();
         }
     }
