@@ -22,7 +22,10 @@ ResultSet firstTwo(Connection& conn, const QString& searchSql, const QVariantMap
 
 bool readerFound(Connection& conn, const QString& text)
 {
-    return !firstTwo(conn, Lending::readerSearchSql(), Lending::readerSearchParams(text)).isEmpty();
+    for (const Lending::SearchKind kind : Lending::readerSearchOrder(text))
+        if (!firstTwo(conn, Lending::readerSearchSql(kind), Lending::readerSearchParams(text)).isEmpty())
+            return true;
+    return false;
 }
 
 Outcome outcome(Result result, const QString& line, bool warn = false)
@@ -180,9 +183,11 @@ void sound(const Outcome& outcome)
 
 QDate dueDate(Connection& conn, int protocolId)
 {
-    const QVariant v = conn.scalar(QStringLiteral("select DATE_BACK_EXPECTED from protocol where ID = :ID"),
-                                   {{QStringLiteral("ID"), protocolId}});
-    return v.toDate();
+    // Read only: a writing transaction would cost one more page written to disk after each loan.
+    const ResultSet rs =
+        conn.selectReadOnly(QStringLiteral("select DATE_BACK_EXPECTED from protocol where ID = :ID"),
+                            {{QStringLiteral("ID"), protocolId}});
+    return rs.isEmpty() ? QDate() : rs.value(0, 0).toDate();
 }
 
 } // namespace Automatik

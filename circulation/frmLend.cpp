@@ -646,6 +646,7 @@ void TfrmLend::clearMediumLabels()
                       lblAntolin, lblAntolinSince, lblAntolinNumRead, lblDays, lblDunningFee})
         l->clear();
     imgCover->clear();
+    m_pictureId = 0;
     btnOpenBook->setEnabled(false);
 }
 

@@ -137,6 +137,7 @@ private:
     void postRemark();
     void findMedium(const Lending::SearchValues& values);
     bool openMediumSearch(Lending::SearchKind kind, const Lending::SearchValues& values);
+    bool openReaderSearch(Lending::SearchKind kind, const QString& key);
     void scanReaderCard(const QString& code);
     // Step "Rückgabe buchen" on the found medium; true when booked. outdated:
     // the medium had changed at another workstation, nothing was booked.
@@ -167,6 +168,9 @@ private:
     TfmProtocolList* m_protocol = nullptr;
     Lending::MaxColour m_maxColour = Lending::MaxColour::Black;
     int m_lastReturnReader = 0;
+    // The cover on screen (0: none). The medium shown again after its booking
+    // keeps it; each search reads it anew.
+    int m_pictureId = 0;
     bool m_booked = false;    // the last booking of the window went through
     bool m_searching = false; // a search runs: no second one from a focus change
     QString m_lastReaderKey;  // what the reader field held at its last search

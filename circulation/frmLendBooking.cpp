@@ -96,9 +96,9 @@ void TfrmLend::edSearchReaderExit()
     guarded([this, key] {
         postRemark();
         qrySearchReader->close();
-        Lending::bindReaderSearch(*qrySearchReader, key);
         clearAll(false);
-        qrySearchReader->open();
+        for (const Lending::SearchKind kind : Lending::readerSearchOrder(key))
+            if (openReaderSearch(kind, key)) break;
         const int rows = rowsUpToTwo(qrySearchReader);
         if (rows == 1) {
             showReader();
@@ -121,6 +121,16 @@ void TfrmLend::edSearchReaderExit()
         }
     });
     guarded([this] { FilterProtocol(); });
+}
+
+bool TfrmLend::openReaderSearch(Lending::SearchKind kind, const QString& key)
+{
+    qrySearchReader->close();
+    qrySearchReader->setSQL(Lending::readerSearchSql(kind));
+    qrySearchReader->clearParams();
+    Lending::bindReaderSearch(*qrySearchReader, key);
+    qrySearchReader->open();
+    return rowsUpToTwo(qrySearchReader) > 0;
 }
 
 void TfrmLend::showReader()
@@ -297,6 +307,7 @@ bool TfrmLend::openMediumSearch(Lending::SearchKind kind, const Lending::SearchV
 void TfrmLend::findMedium(const Lending::SearchValues& values)
 {
     using Lending::SearchKind;
+    m_pictureId = 0; // a new search reads the cover anew
     for (const SearchKind kind : Lending::mediumSearchOrder(values))
         if (openMediumSearch(kind, values)) break;
     if (rowsUpToTwo(qrySearchBook) < 2) return;
@@ -335,14 +346,18 @@ void TfrmLend::showMediumData()
 
 void TfrmLend::showPicture(const QVariant& imageId)
 {
+    const int id = imageId.isNull() ? 0 : imageId.toInt();
+    if (id > 0 && id == m_pictureId) return;
     imgCover->clear();
-    if (imageId.isNull() || imageId.toInt() < 1) return;
-    const QByteArray bytes = Lending::coverImage(*m_dm.ZConnection1, imageId.toInt());
+    m_pictureId = 0;
+    if (id < 1) return;
+    const QByteArray bytes = Lending::coverImage(*m_dm.ZConnection1, id);
     if (bytes.isEmpty()) return;
     QImage image;
     if (!image.loadFromData(bytes, "JPEG") && !image.loadFromData(bytes)) return; // undecodable: no picture
     imgCover->setPixmap(
         QPixmap::fromImage(image).scaled(imgCover->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_pictureId = id;
 }
 
 // ---------------------------------------------------------------- lending

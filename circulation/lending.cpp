@@ -69,6 +69,11 @@ QDate dateOf(const QVariant& v)
 
 QString readerSearchSql()
 {
+    return readerSearchSql(SearchKind::Full);
+}
+
+QString readerSearchSql(SearchKind kind)
+{
     // CLASS is a number: cast before joining it to the texts.
     const QString sql = QStringLiteral(
         "select\n"
@@ -91,12 +96,22 @@ QString readerSearchSql()
         "from\n"
         "   readers r\n"
         "where\n"
-        "  ((barcode = %1)\n"
-        "  or (upper(lastname) like %2 escape '\\')\n"
-        "  or (upper(firstname) like %2 escape '\\'))\n"
+        "  %1\n"
         "  and active=1\n"
         "order by lastname, firstname");
-    return sql.arg(searchParam(QStringLiteral("searchkey")), searchParam(QStringLiteral("searchpattern")));
+    // The names are compared row by row, every reader read: only the full search does it.
+    const QString byBarcode = QStringLiteral("(barcode = %1)").arg(searchParam(QStringLiteral("searchkey")));
+    if (kind == SearchKind::Codes) return sql.arg(byBarcode);
+    return sql.arg(QStringLiteral("(%1\n"
+                                  "  or (upper(lastname) like %2 escape '\\')\n"
+                                  "  or (upper(firstname) like %2 escape '\\'))")
+                       .arg(byBarcode, searchParam(QStringLiteral("searchpattern"))));
+}
+
+QList<SearchKind> readerSearchOrder(const QString& key)
+{
+    if (isScannedCode(sqlUpper(scannerText(key)))) return {SearchKind::Codes, SearchKind::Full};
+    return {SearchKind::Full};
 }
 
 QVariantMap readerSearchParams(const QString& key)
@@ -359,8 +374,8 @@ int deleteOpenProtocolRows(Connection& conn, int bookId)
 
 QByteArray coverImage(Connection& conn, int imageId)
 {
-    const ResultSet rs = conn.select(QStringLiteral("select image from images where id=:ID"),
-                                     {{QStringLiteral("ID"), imageId}});
+    const ResultSet rs = conn.selectReadOnly(QStringLiteral("select image from images where id=:ID"),
+                                             {{QStringLiteral("ID"), imageId}});
     return rs.isEmpty() ? QByteArray() : rs.value(0, 0).toByteArray();
 }
 

@@ -42,6 +42,8 @@ extern const QString kIdSearchKey;
 
 // The reader search (qrySearchReader): active readers whose barcode equals
 // the key or whose names contain it (%, _ as typed); :mandant is 1.
+// readerSearchSql(SearchKind) and readerSearchOrder() below: a card first by
+// its barcode alone.
 QString readerSearchSql();
 // Binds a typed key to a dataset built from readerSearchSql(): any text,
 // an over-long one finds nobody.
@@ -85,6 +87,14 @@ QVariantMap mediumSearchParams(const SearchValues& values);
 // alone; a scanned code by the codes, then by the titles too; any other text
 // at once by codes and titles.
 QList<SearchKind> mediumSearchOrder(const SearchValues& values);
+
+// The reader search by the barcode alone (Codes, which the barcode's index
+// answers) or by barcode and names (Full, as readerSearchSql()).
+QString readerSearchSql(SearchKind kind);
+// The searches to run one after the other until one finds a reader: a scanned
+// code (a card) by the barcode, then by the names too, as a reader with such
+// a name would still be found; any other text at once by barcode and names.
+QList<SearchKind> readerSearchOrder(const QString& key);
 
 // The current row of the medium search, as the checks read it.
 struct Medium

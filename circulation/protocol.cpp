@@ -161,8 +161,9 @@ QString openLoansSql()
 
 QString readerFullName(Connection& conn, int readerId)
 {
-    const ResultSet rs = conn.select(QStringLiteral("select FIRSTNAME, LASTNAME from READERS where ID = :ID"),
-                                     {{QStringLiteral("ID"), readerId}});
+    const ResultSet rs =
+        conn.selectReadOnly(QStringLiteral("select FIRSTNAME, LASTNAME from READERS where ID = :ID"),
+                            {{QStringLiteral("ID"), readerId}});
     if (rs.isEmpty()) return {};
     return rs.value(0, QStringLiteral("FIRSTNAME")).toString() + QLatin1Char(' ') +
            rs.value(0, QStringLiteral("LASTNAME")).toString();
@@ -170,10 +171,9 @@ QString readerFullName(Connection& conn, int readerId)
 
 int bookOfLoan(Connection& conn, int protocolId)
 {
-    return conn
-        .scalar(QStringLiteral("select bookid from protocol where id = :ID"),
-                {{QStringLiteral("ID"), protocolId}})
-        .toInt();
+    const ResultSet rs = conn.selectReadOnly(QStringLiteral("select bookid from protocol where id = :ID"),
+                                             {{QStringLiteral("ID"), protocolId}});
+    return rs.isEmpty() ? 0 : rs.value(0, 0).toInt();
 }
 
 QString historyStartUpdateSql(int days)

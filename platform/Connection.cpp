@@ -178,6 +178,13 @@ struct PreparedStatement
     QStringList names;
     std::shared_ptr<const Columns> columns;
     unsigned type = 0;
+    // A lazy cursor reads through it: it runs nothing else until that cursor closes.
+    bool inUse = false;
+    // Its cursor could not be closed cleanly: it is prepared anew before it runs again.
+    bool broken = false;
+    // Kept in the connection's cache, which releases it. One that leaves the
+    // cache while a cursor still reads through it is released by that cursor.
+    bool cached = false;
 
     void release()
     {
@@ -194,7 +201,9 @@ struct Connection::Impl
     IProvider* provider = nullptr;
     IAttachment* att = nullptr;
     int lockTimeout = 10;
-    // Prepared statements by SQL text, most recently used first.
+    // Prepared statements by SQL text, most recently used first: those of
+    // single statements and those the lazy lists read through, which open the
+    // same few statements again and again (a search, a list after each booking).
     std::list<std::pair<QString, std::shared_ptr<PreparedStatement>>> cache;
     QHash<QString, QStringList> procInputs;
 
@@ -222,9 +231,17 @@ struct Connection::Impl
     void clearCache()
     {
         for (auto& e : cache)
-            e.second->release();
+            uncache(*e.second);
         cache.clear();
         procInputs.clear();
+    }
+
+    // The statement leaves the cache; a cursor still reading through it
+    // releases it when it closes.
+    static void uncache(PreparedStatement& ps)
+    {
+        ps.cached = false;
+        if (!ps.inUse) ps.release();
     }
 
     void requireOpen() const
@@ -262,6 +279,17 @@ struct Connection::Impl
         if (useCache) {
             for (auto it = cache.begin(); it != cache.end(); ++it) {
                 if (it->first == sql) {
+                    // A list still reads through it (the same list twice, a
+                    // select of a list's text): a second one, not kept.
+                    if (it->second->inUse) {
+                        useCache = false;
+                        break;
+                    }
+                    if (it->second->broken) {
+                        uncache(*it->second);
+                        cache.erase(it);
+                        break;
+                    }
                     if (it != cache.begin()) cache.splice(cache.begin(), cache, it);
                     return cache.front().second;
                 }
@@ -303,11 +331,10 @@ struct Connection::Impl
             rethrow(e);
         }
         if (useCache) {
+            ps->cached = true;
             cache.emplace_front(sql, ps);
             while (cache.size() > 100) {
-                // The statement may still be used by a caller holding the shared pointer:
-                // release lazily through the deleter below.
-                cache.back().second->release();
+                uncache(*cache.back().second);
                 cache.pop_back();
             }
         }
@@ -650,7 +677,9 @@ struct Connection::Impl
                 result->rows.append(
                     readRow(tra, ps->outMeta, *ps->columns, reinterpret_cast<const uchar*>(out.constData())));
             }
-            const int affected = int(ps->stmt->getAffectedRecords(&st));
+            // Asking for the count is one more round trip to a server: only
+            // execute() returns it (a procedure's caller reads its outputs).
+            const int affected = result ? result->size() : int(ps->stmt->getAffectedRecords(&st));
             if (ps->type == isc_info_sql_stmt_ddl) {
                 // Metadata changed: prepared statements may be stale.
                 clearCache();
@@ -679,6 +708,7 @@ namespace {
 class FbCursor : public Cursor
 {
 public:
+    // ps is marked in use by the caller before the cursor is opened.
     FbCursor(Connection::Impl* impl, ITransaction* tra, std::shared_ptr<PreparedStatement> ps, IResultSet* rs)
         : m_impl(impl), m_tra(tra), m_ps(std::move(ps)), m_rs(rs)
     {
@@ -716,12 +746,14 @@ public:
 
     void close() override
     {
+        bool clean = true;
         if (m_rs) {
             try {
                 Status st;
                 m_rs->close(&st);
             } catch (const FbException&) {
                 m_rs->release();
+                clean = false;
             }
             m_rs = nullptr;
         }
@@ -735,7 +767,9 @@ public:
             m_tra = nullptr;
         }
         if (m_ps) {
-            m_ps->release();
+            m_ps->inUse = false; // a kept one is ready for the next cursor
+            if (!clean) m_ps->broken = true;
+            if (!m_ps->cached) m_ps->release();
             m_ps.reset();
         }
     }
@@ -1021,8 +1055,16 @@ ResultSet Connection::selectReadOnly(const QString& sql, const SqlParams& params
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const SqlParams& params)
 {
     ITransaction* tra = d->startTransaction(true);
+    std::shared_ptr<PreparedStatement> ps;
+    // A statement that did not become a cursor: back to the cache, or away.
+    const auto unused = [&ps] {
+        if (!ps) return;
+        ps->inUse = false;
+        if (!ps->cached) ps->release();
+    };
     try {
-        auto ps = d->prepare(tra, sql, false);
+        ps = d->prepare(tra, sql);
+        ps->inUse = true;
         Impl::InMessage in;
         d->buildInput(tra, *ps, params, in);
         Status st;
@@ -1031,6 +1073,7 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const SqlPara
         return std::make_unique<FbCursor>(d.get(), tra, ps, rs);
     } catch (const FbException& e) {
         DbError err = toDbError(e.getStatus());
+        unused();
         try {
             Status st;
             tra->rollback(&st);
@@ -1039,6 +1082,7 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const SqlPara
         }
         throw err;
     } catch (...) {
+        unused();
         try {
             Status st;
             tra->rollback(&st);

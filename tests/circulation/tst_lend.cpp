@@ -13,6 +13,8 @@
 #include "support/WidgetLookup.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -141,6 +143,8 @@ private Q_SLOTS:
     void inactiveOrUnknownReader_data();
     void inactiveOrUnknownReader();
     void readerChosenAmongSeveral();
+    void codeInANameFoundByTheName();
+    void coverReadAnewByEachScan();
 
     // --- lending checks ---
     void stillLentToAnother_data();
@@ -235,6 +239,57 @@ void TestLend::readerShown()
     QCOMPARE(f.w->MaxBooks, 5);
 }
 
+namespace {
+QByteArray pictureBytes(const QColor& colour)
+{
+    QImage image(40, 60, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+QColor coverColour(const QLabel* cover)
+{
+    const QImage shown = cover->pixmap().toImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+}
+} // namespace
+
+// The cover stays on screen through the booking, and a scan shows the cover as
+// it is now, after another workstation replaced the picture.
+void TestLend::coverReadAnewByEachScan()
+{
+    Fixture f;
+    f.m.conn().execute("insert into images (ID, ISBN, IMAGE) values (1, '978-3-522-17621-9', :B)",
+                       {{"B", pictureBytes(Qt::red)}});
+    f.m.conn().execute("update books set IMAGEID = 1 where ID = 1");
+    const auto* cover = f.child<QLabel>("imgCover");
+
+    // Automatik: one scan after the other, nothing cleared in between.
+    f.w->setMode(TfrmLend::AutomatikMode);
+    f.scanMedium(QStringLiteral("2000002000013"));
+    f.scanMedium(QStringLiteral("2000001000017"));
+    QCOMPARE(f.holder(1).toInt(), 1);
+    QCOMPARE(coverColour(cover), QColor(Qt::red));
+
+    Connection otherDesk;
+    otherDesk.open(f.m.db.params());
+    otherDesk.execute("update images set IMAGE = :B where ID = 1", {{"B", pictureBytes(Qt::blue)}});
+    otherDesk.close();
+
+    f.scanMedium(QStringLiteral("2000001000017"));
+    QVERIFY(f.holder(1).isNull());
+    QCOMPARE(coverColour(cover), QColor(Qt::blue));
+
+    // A medium without a cover shows none.
+    f.scanMedium(QStringLiteral("2000001000079"));
+    QVERIFY(f.holder(7).isNull());
+    QVERIFY(cover->pixmap().isNull());
+}
+
 void TestLend::inactiveOrUnknownReader_data()
 {
     QTest::addColumn<QString>("code");
@@ -270,6 +325,26 @@ void TestLend::readerChosenAmongSeveral()
     QCOMPARE(f.w->fReaderID, 4);
     QCOMPARE(f.w->MaxBooks, 3);
     QVERIFY(f.mediumField()->isEnabled());
+}
+
+// A card is looked up by its barcode first; a code that no card carries still
+// finds the reader whose name holds it.
+void TestLend::codeInANameFoundByTheName()
+{
+    Fixture f;
+    f.m.conn().execute("update readers set FIRSTNAME = 'Karte 2000002000099' where ID = 4");
+    f.scanReader(QStringLiteral("2000002000099"));
+    QCOMPARE(f.w->fReaderID, 4);
+    QCOMPARE(f.label("lblLastname"), QStringLiteral("Schmidt"));
+    f.scanReader(QStringLiteral("2000002000013"));
+    QCOMPARE(f.w->fReaderID, 1);
+    QCOMPARE(f.m.messages(), QStringList());
+
+    // Automatik takes it as a reader too.
+    f.w->setMode(TfrmLend::AutomatikMode);
+    f.scanMedium(QStringLiteral("2000002000099"));
+    QCOMPARE(f.w->fReaderID, 4);
+    QCOMPARE(f.m.messages(), QStringList());
 }
 
 void TestLend::stillLentToAnother_data()

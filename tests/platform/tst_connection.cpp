@@ -396,6 +396,88 @@ private Q_SLOTS:
         QVERIFY(cursor->atEnd());
     }
 
+    // Lists keep their prepared statements for the next opening: two lists of
+    // one text at once, a select of it meanwhile, and a statement pushed out of
+    // the cache or dropped while a list still reads through it.
+    void listStatementsKeptWhileRead()
+    {
+        Connection conn;
+        freshDatabase(conn);
+        conn.executeScript(
+            QStringLiteral("set term ^ ;"
+                           "execute block as declare i int = 1; begin while (i <= 300) do begin "
+                           "insert into T (ID, I) values (:i, :i * 2); i = i + 1; end end^"
+                           "set term ; ^"));
+        const QString sql = QStringLiteral("select ID, I from T where ID > :FROM order by ID");
+        const auto readAll = [](Cursor& c) {
+            QVector<Row> rows;
+            c.fetch(rows, -1);
+            return rows;
+        };
+        // Opened and closed once: the statement waits in the cache.
+        QCOMPARE(readAll(*conn.openCursor(sql, {{"FROM", 0}})).size(), 300);
+
+        auto first = conn.openCursor(sql, {{"FROM", 0}});
+        QVector<Row> rows;
+        QCOMPARE(first->fetch(rows, 10), 10);
+        auto second = conn.openCursor(sql, {{"FROM", 250}});
+        QCOMPARE(conn.select(sql, {{"FROM", 295}}).size(), 5);
+        QVector<Row> other;
+        QCOMPARE(second->fetch(other, 1), 1);
+        QCOMPARE(other.first().value(0).toInt(), 251);
+
+        // More statements than the cache holds, then the cache dropped: the
+        // open lists read on to their ends.
+        for (int i = 0; i < 120; ++i)
+            conn.scalar(QStringLiteral("select %1 from rdb$database").arg(i));
+        first->fetch(rows, 100);
+        conn.clearStatementCache();
+        first->fetch(rows, -1);
+        QCOMPARE(rows.size(), 300);
+        QCOMPARE(rows.last().value(1).toInt(), 600);
+        QVERIFY(first->atEnd());
+        second->fetch(other, -1);
+        QCOMPARE(other.size(), 50);
+        second.reset();
+        first.reset();
+
+        // And the text runs again, as a list and as a select.
+        QCOMPARE(readAll(*conn.openCursor(sql, {{"FROM", 100}})).size(), 200);
+        QCOMPARE(conn.select(sql, {{"FROM", 299}}).size(), 1);
+    }
+
+    // A kept statement is run anew each time: what another workstation
+    // committed meanwhile shows, and a column added shows in "select *".
+    void keptStatementsReadCurrentRows()
+    {
+        Connection conn;
+        const ConnectParams p = freshDatabase(conn);
+        conn.execute(QStringLiteral("insert into T (ID, TXT) values (1, 'vorher')"));
+        const QString sql = QStringLiteral("select * from T where ID = :ID");
+        const auto row = [&conn, &sql] {
+            auto c = conn.openCursor(sql, {{"ID", 1}});
+            ResultSet r;
+            r.columns = c->columns();
+            c->fetch(r.rows, -1);
+            return r;
+        };
+        QCOMPARE(row().value(0, QStringLiteral("TXT")).toString(), QStringLiteral("vorher"));
+
+        Connection desk;
+        desk.open(p);
+        desk.execute(QStringLiteral("update T set TXT = 'nachher' where ID = 1"));
+        QCOMPARE(row().value(0, QStringLiteral("TXT")).toString(), QStringLiteral("nachher"));
+        desk.execute(QStringLiteral("delete from T where ID = 1"));
+        QCOMPARE(row().size(), 0);
+        desk.close();
+
+        conn.executeScript(QStringLiteral("alter table T add EXTRA varchar(10);"));
+        conn.execute(QStringLiteral("insert into T (ID, TXT, EXTRA) values (1, 'neu', 'zusatz')"));
+        const ResultSet after = row();
+        QCOMPARE(after.value(0, QStringLiteral("TXT")).toString(), QStringLiteral("neu"));
+        QCOMPARE(after.value(0, QStringLiteral("EXTRA")).toString(), QStringLiteral("zusatz"));
+    }
+
     void networkAliasAndAttachments()
     {
         if (!TestServer::available()) QSKIP("no test server (run through scripts/test)");
