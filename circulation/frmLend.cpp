@@ -1,6 +1,7 @@
 // The lending window: construction, layout and lifecycle. The searches and
 // bookings are in frmLendBooking.cpp.
 #include "circulation/frmLend.h"
+#include "platform/uiButtonRow.h"
 
 #include "catalogue/uiMediaWidgets.h"
 #include "circulation/fmProtocolList.h"
@@ -93,15 +94,18 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     // --- mode ---
     rgMode = new QGroupBox(QStringLiteral("Modus ändern"), this);
     rgMode->setObjectName(QStringLiteral("rgMode"));
-    rbLend = new QRadioButton(QStringLiteral("Ausleihe"), rgMode);
+    rbLend = new QRadioButton(QStringLiteral("&Ausleihe"), rgMode);
     rbLend->setObjectName(QStringLiteral("rbLend"));
-    rbReturn = new QRadioButton(QStringLiteral("Rückgabe"), rgMode);
+    rbReturn = new QRadioButton(QStringLiteral("&Rückgabe"), rgMode);
     rbReturn->setObjectName(QStringLiteral("rbReturn"));
-    rbAuto = new QRadioButton(QStringLiteral("Automatik"), rgMode);
+    rbAuto = new QRadioButton(QStringLiteral("Au&tomatik"), rgMode);
     rbAuto->setObjectName(QStringLiteral("rbAuto"));
     rbAuto->setToolTip(QStringLiteral("Leserausweis: Leser wählen; ausgeliehenes Medium: Rückgabe; "
                                       "freies Medium: Ausleihe an den gewählten Leser"));
     rbLend->setChecked(true);
+    // the mode changes from the keyboard, and the next scan goes to the new
+    // mode's field, not to the radio button
+    clickAtOnceOnAltKey({rbLend, rbReturn, rbAuto});
     auto* modeRow = new QHBoxLayout(rgMode);
     modeRow->addWidget(rbLend);
     modeRow->addWidget(rbReturn);

@@ -1,10 +1,12 @@
 // The Alt keys of the media and readers windows, where a librarian captures
-// one record after the other from the keyboard and a scanner. A key clicks
+// one record after the other from the keyboard and a scanner, and of the
+// lending window's modes. A key clicks
 // its button at once: what is typed right after it lands in the field the
 // button leads to, not in the field that had the focus before. And no two
 // controls of a window share a key (Qt then only moves the focus between
 // them).
 #include "catalogue/frmMedia.h"
+#include "circulation/frmLend.h"
 #include "data/dmTamlo.h"
 #include "platform/Dataset.h"
 #include "readers/frmReaders.h"
@@ -166,6 +168,36 @@ private Q_SLOTS:
             QCOMPARE(child<QLineEdit>(&w, QStringLiteral("edLastname"))->text(), typed);
             QCOMPARE(child<QLineEdit>(&w, QStringLiteral("edFilter"))->text(), QString());
         }
+    }
+
+    // The desk's mode by its Alt key: the next scan goes to the new mode's
+    // field at once.
+    void lendingWindowModes_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Au&tomatik") << int(Qt::Key_T) << TfrmLend::AutomatikMode << "edSearchBook";
+        QTest::newRow("&Rückgabe") << int(Qt::Key_R) << 1 << "edSearchBook";
+        QTest::newRow("&Ausleihe") << int(Qt::Key_A) << 0 << "edSearchReader";
+    }
+    void lendingWindowModes()
+    {
+        QFETCH(int, key);
+        QFETCH(int, mode);
+        QFETCH(QString, field);
+        TestDataModule t(seed);
+        TfrmLend w(*t.dm);
+        QVERIFY(showActive(w));
+        QVERIFY2(sharedAltKeys(&w).isEmpty(), qPrintable(sharedAltKeys(&w).join(QStringLiteral("; "))));
+        if (mode == 0) QTest::keyClick(&w, Qt::Key_R, Qt::AltModifier); // from another mode
+
+        altThenType(&w, Qt::Key(key), QStringLiteral("2000001000038"));
+
+        QCOMPARE(w.mode(), mode);
+        QCOMPARE(QApplication::focusWidget()->objectName(), field);
+        QCOMPARE(child<QLineEdit>(&w, field)->text(), QStringLiteral("2000001000038"));
+        QCOMPARE(t.messages(), QStringList());
     }
 };
 
