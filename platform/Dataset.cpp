@@ -327,7 +327,7 @@ int Dataset::fetchMore(int n)
 
 void Dataset::fetchAll()
 {
-    if (m_cursor && hasKeyset() && !m_keysRead) readKeys();
+    if (mayReadKeys()) readKeys();
     while (m_cursor)
         fetchMore(4096);
 }
@@ -335,7 +335,7 @@ void Dataset::fetchAll()
 void Dataset::fetchUntil(int row)
 {
     // a jump far beyond the rows read: the keys instead of every row between
-    if (m_cursor && hasKeyset() && row >= m_rows.size() + kPageRows * 4) readKeys();
+    if (mayReadKeys() && row >= m_rows.size() + kPageRows * 4) readKeys();
     while (row >= m_rows.size() && m_cursor) {
         // Grow the blocks while the reader walks far into the list.
         const int need = row - int(m_rows.size()) + 1;
@@ -448,7 +448,7 @@ bool Dataset::locate(const QString& field, const QVariant& value, bool caseInsen
         return v == value;
     };
     const bool byKey = col == fieldIndex(m_keyField);
-    if (byKey && m_cursor && hasKeyset()) readKeys();
+    if (byKey && mayReadKeys()) readKeys();
     for (int i = 0;; ++i) {
         if (i >= m_rows.size()) {
             if (!m_cursor || fetchMore(qMax(m_fetchBlock, qMin(int(m_rows.size()), 4096))) == 0) return false;

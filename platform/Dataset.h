@@ -184,6 +184,8 @@ private:
     void reread(bool keepCurrent);
     // Reads the keys of every row; the rows read so far stay where they agree.
     void readKeys();
+    // Not while a row is typed into the list: it keeps its place until saved.
+    bool mayReadKeys() const { return m_cursor && hasKeyset() && !isEditing(); }
     // A row of a keyset list not read yet holds only its key.
     bool isStub(const Row& row) const { return m_keysRead && row.size() == 1 && m_columns->count() > 1; }
     const Row& rowAt(int row) const;

@@ -513,6 +513,24 @@ private Q_SLOTS:
         QCOMPARE(conn.scalar(QStringLiteral("select count(*) from ITEMS where ID = 420")).toInt(), 0);
     }
 
+    // Counting the list while a new row is typed into it does not read the
+    // keys over that row: it keeps its place and is saved.
+    void keysetListWaitsForTheRowBeingTyped()
+    {
+        Connection conn;
+        fresh(conn, 900);
+        auto ds = keysetItems(conn, QStringLiteral("i.ID"));
+        ds->open();
+        ds->insert();
+        ds->setValue("NAME", "Eingeschoben");
+        QCOMPARE(ds->recordCount(), 901);
+        QVERIFY(ds->post());
+        QCOMPARE(ds->toInt("ID"), 901);
+        QCOMPARE(ds->valueAt(0, ds->fieldIndex("NAME")).toString(), "Eingeschoben");
+        QCOMPARE(ds->valueAt(1, ds->fieldIndex("NAME")).toString(), "Titel 00001");
+        QCOMPARE(ds->valueAt(900, ds->fieldIndex("NAME")).toString(), "Titel 00900");
+    }
+
     void keysetListWithoutRows()
     {
         Connection conn;
