@@ -51,6 +51,8 @@ void AfterInsert(Tdmtamlo_sql& dm, Dataset& ds, Kind kind)
         if (ds.value(QStringLiteral("USERGROUP")).toInt() < 1) ds.setValue(QStringLiteral("USERGROUP"), 1);
         ds.setValue(QStringLiteral("B_CHECKED"), 0);
         ds.setValue(QStringLiteral("B_MAXTITLES"), 0);
+        // the table makes a new reader active: the form shows it so while typing
+        setIfEmpty(ds, QStringLiteral("ACTIVE"), 1);
     } else if (kind == Kind::Books) {
         ds.setValue(QStringLiteral("CHECKED"), 0);
         ds.setValue(QStringLiteral("PRINT_LABEL"), 1);

@@ -60,7 +60,10 @@ private Q_SLOTS:
         QTest::newRow("groups") << "qryGroups" << QVariantMap{};
         QTest::newRow("settings") << "qrySettings" << QVariantMap{};
         QTest::newRow("readers") << "qryReaders"
-                                 << QVariantMap{{"USERGROUP", 1}, {"B_CHECKED", 0}, {"B_MAXTITLES", 0}};
+                                 << QVariantMap{{"USERGROUP", 1},
+                                                {"B_CHECKED", 0},
+                                                {"B_MAXTITLES", 0},
+                                                {"ACTIVE", 1}};
         QTest::newRow("media") << "qryBooks"
                                << QVariantMap{{"CHECKED", 0},      {"PRINT_LABEL", 1}, {"FLAGS", 0},
                                               {"ISSCHOOLBOOK", 0}, {"PMARK", 0},       {"ANTOLIN", 0}};
