@@ -91,25 +91,7 @@ TfrmLend::TfrmLend(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(parent), m_dm(dm
     qrySearchBook = new Dataset(m_dm.ZConnection1, this, QStringLiteral("qrySearchBook"));
     qrySearchBook->setReadOnly(true);
 
-    // --- mode ---
-    rgMode = new QGroupBox(QStringLiteral("Modus ändern"), this);
-    rgMode->setObjectName(QStringLiteral("rgMode"));
-    rbLend = new QRadioButton(QStringLiteral("&Ausleihe"), rgMode);
-    rbLend->setObjectName(QStringLiteral("rbLend"));
-    rbReturn = new QRadioButton(QStringLiteral("&Rückgabe"), rgMode);
-    rbReturn->setObjectName(QStringLiteral("rbReturn"));
-    rbAuto = new QRadioButton(QStringLiteral("Au&tomatik"), rgMode);
-    rbAuto->setObjectName(QStringLiteral("rbAuto"));
-    rbAuto->setToolTip(QStringLiteral("Leserausweis: Leser wählen; ausgeliehenes Medium: Rückgabe; "
-                                      "freies Medium: Ausleihe an den gewählten Leser"));
-    rbLend->setChecked(true);
-    // the mode changes from the keyboard, and the next scan goes to the new
-    // mode's field, not to the radio button
-    clickAtOnceOnAltKey({rbLend, rbReturn, rbAuto});
-    auto* modeRow = new QHBoxLayout(rgMode);
-    modeRow->addWidget(rbLend);
-    modeRow->addWidget(rbReturn);
-    modeRow->addWidget(rbAuto);
+    buildModeGroup();
 
     // --- the lending part: reader left, medium right ---
     auto* upper = new QWidget(this);
@@ -179,6 +161,29 @@ QWidget* TfrmLend::buildAutomatikLine()
     lblAutomatik->setContentsMargins(12, 0, 0, 0);
     lblAutomatik->setVisible(false);
     return lblAutomatik;
+}
+
+// "Modus ändern": lending, return and Automatik.
+void TfrmLend::buildModeGroup()
+{
+    rgMode = new QGroupBox(QStringLiteral("Modus ändern"), this);
+    rgMode->setObjectName(QStringLiteral("rgMode"));
+    rbLend = new QRadioButton(QStringLiteral("&Ausleihe"), rgMode);
+    rbLend->setObjectName(QStringLiteral("rbLend"));
+    rbReturn = new QRadioButton(QStringLiteral("&Rückgabe"), rgMode);
+    rbReturn->setObjectName(QStringLiteral("rbReturn"));
+    rbAuto = new QRadioButton(QStringLiteral("Au&tomatik"), rgMode);
+    rbAuto->setObjectName(QStringLiteral("rbAuto"));
+    rbAuto->setToolTip(QStringLiteral("Leserausweis: Leser wählen; ausgeliehenes Medium: Rückgabe; "
+                                      "freies Medium: Ausleihe an den gewählten Leser"));
+    rbLend->setChecked(true);
+    // the mode changes from the keyboard, and the next scan goes to the new
+    // mode's field, not to the radio button
+    clickAtOnceOnAltKey({rbLend, rbReturn, rbAuto});
+    auto* modeRow = new QHBoxLayout(rgMode);
+    modeRow->addWidget(rbLend);
+    modeRow->addWidget(rbReturn);
+    modeRow->addWidget(rbAuto);
 }
 
 // The receipt button and "Abbrechen" below the protocol.

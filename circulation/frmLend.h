@@ -120,6 +120,7 @@ protected:
 private:
     void buildReaderBox(QWidget* host);
     void buildMediumBox(QWidget* host);
+    void buildModeGroup();
     QHBoxLayout* buildBottomRow();
     void connectControls();
     void FormCreate();
