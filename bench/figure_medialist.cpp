@@ -45,7 +45,7 @@ bool runMediaList(const FigureContext& ctx)
                 (void)dm.qryBooks->value(0); // the last page read
                 total = dm.qryBooks->fetchedCount();
                 if (i > 0) last.add(ms + msSince(t));
-                const double msWhole = wholeReadMs(*dm.qryBooks, nullptr);
+                const double msWhole = wholeReadMs(*dm.qryBooks);
                 if (i > 0) whole.add(msWhole);
             }
         }

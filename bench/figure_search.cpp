@@ -31,7 +31,7 @@ bool runMediaSearch(const FigureContext& ctx)
         for (int r = 0; r < total; r += Dataset::kPageRows)
             (void)dm.qryBooks->valueAt(r, 0); // every hit read, not only counted
         if (i > 0) sorted.add(ms + msSince(t));
-        const double msWhole = wholeReadMs(*dm.qryBooks, nullptr);
+        const double msWhole = wholeReadMs(*dm.qryBooks);
         if (i > 0) whole.add(msWhole);
     }
     Report::instance().add(QStringLiteral("media-search"), QStringLiteral("\"drache\" (1 %), first rows"),

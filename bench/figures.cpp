@@ -72,7 +72,7 @@ double msSince(const QElapsedTimer& timer)
 }
 
 // The list's query read row by row to its last row, without keys.
-double wholeReadMs(const Dataset& list, int* rows)
+double wholeReadMs(const Dataset& list)
 {
     Dataset whole(list.connection());
     whole.setSQL(list.sql());
@@ -83,7 +83,6 @@ double wholeReadMs(const Dataset& list, int* rows)
     whole.open();
     whole.last();
     (void)whole.value(0);
-    if (rows) *rows = whole.fetchedCount();
     return msSince(t);
 }
 

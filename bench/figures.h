@@ -32,8 +32,8 @@ private:
 
 double msSince(const QElapsedTimer& timer);
 // A list's query (with its parameters) read row by row to its last row, as
-// lists were read before they read keys; rows gets the count.
-double wholeReadMs(const Dataset& list, int* rows);
+// lists were read before they read keys.
+double wholeReadMs(const Dataset& list);
 
 // Opens the data module on the embedded library file as the program does;
 // false when the start failed (the reason was printed).

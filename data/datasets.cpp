@@ -14,10 +14,15 @@ QString readersBase()
         "left(cast(r.info as varchar(4000)),100) InfoAsString from readers r ");
 }
 
+QString authorsFullName()
+{
+    return QStringLiteral("coalesce(a.Lastname,'')||','||coalesce(a.firstname,'')");
+}
+
 QString authorsBase()
 {
-    return QStringLiteral(
-        "select a.*, coalesce(a.Lastname,'')||','||coalesce(a.firstname,'') as fullname from authors a ");
+    return QStringLiteral("select a.*, ") + authorsFullName() +
+           QStringLiteral(" as fullname from authors a ");
 }
 
 QString publishersBase()

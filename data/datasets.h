@@ -7,6 +7,8 @@
 namespace SharedSql {
 QString readersBase();
 QString authorsBase();
+// "Lastname,Firstname" of an author a, as the lists show and search it.
+QString authorsFullName();
 QString publishersBase();
 // Media with the names of reader, reservation, type, author, publisher and
 // users: "select ... from books b "; a where-condition over the columns of

@@ -83,11 +83,10 @@ QString mediaTextCondition(Dataset* ds, const QString& text)
         any << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)), -20) +
                    kLike;
     Connection& conn = *ds->connection();
-    const QVariantList authors =
-        idsByName(conn,
-                  QStringLiteral("select a.ID from authors a where "
-                                 "upper(coalesce(a.Lastname,'')||','||coalesce(a.firstname,''))"),
-                  text);
+    const QVariantList authors = idsByName(conn,
+                                           QStringLiteral("select a.ID from authors a where upper(") +
+                                               SharedSql::authorsFullName() + QLatin1Char(')'),
+                                           text);
     if (!authors.isEmpty())
         any << QStringLiteral("OR ") + idCondition(ds, QStringLiteral("b.AUTHORID"), QStringLiteral("A"),
                                                    authors,

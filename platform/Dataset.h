@@ -66,7 +66,6 @@ public:
     bool hasKeyset() const { return !m_keySql.isEmpty(); }
     // Keys have been read: every row is counted, pages are read as needed.
     bool keysRead() const { return m_keysRead; }
-    bool isKeyset() const { return !m_keySql.isEmpty(); }
 
     // --- update statements (like an update-SQL component) ---
     // :NAME is the row's current value of NAME, :OLD_NAME its value before the edit.
