@@ -137,6 +137,22 @@ static QString expandComputed(const QString& text, bool* found)
     return out;
 }
 
+// The column of the narrow sort rows (BOOKS_SORT k) that serves an order of
+// the media list, with the rest of the order behind it ("COLLATE ..",
+// "DESC"); empty for an order they do not serve.
+static QString sortRowsOrder(const QString& order)
+{
+    static const char* const served[][2] = {
+        {"TITLE", "k.SORT_TITLE"}, {"AUTHORNAME", "k.SORT_AUTHOR"}, {"PUBLISHERNAME", "k.SORT_PUBLISHER"}};
+    const QString trimmed = order.trimmed();
+    const qsizetype end = trimmed.indexOf(QLatin1Char(' '));
+    const QString column = (end < 0 ? trimmed : trimmed.left(end)).toUpper();
+    for (const auto& s : served)
+        if (column == QLatin1String(s[0]))
+            return QLatin1String(s[1]) + (end < 0 ? QString() : trimmed.mid(end));
+    return {};
+}
+
 QString booksList(const QString& where, const QString& order)
 {
     bool computedWhere = false, computedOrder = false;
@@ -144,6 +160,13 @@ QString booksList(const QString& where, const QString& order)
                                   ? QString()
                                   : QStringLiteral("\nwhere ") + expandComputed(where, &computedWhere);
     if (order.trimmed().isEmpty()) return booksBase() + condition;
+    // Every medium by title or by its author's or publisher's name: the sort
+    // rows' index gives the first page at once, in the order their keys come.
+    const QString narrow = sortRowsOrder(order);
+    if (condition.isEmpty() && !narrow.isEmpty())
+        return QStringLiteral("select ") + booksColumns() +
+               QStringLiteral("\nfrom BOOKS_SORT k\ninner join books b on b.ID = k.BOOK_ID\nORDER BY ") +
+               narrow;
     const QString keyOrder = expandComputed(order, &computedOrder);
     if (!computedOrder) return booksBase() + condition + QStringLiteral("\nORDER BY ") + order;
     // Sorted by a name from another table: only the keys are sorted, the rows
@@ -154,8 +177,23 @@ QString booksList(const QString& where, const QString& order)
            QStringLiteral(") k\ninner join books b on b.ID = k.K_ID");
 }
 
+QString booksSearchList(const QString& hits, const QString& where, const QString& order)
+{
+    bool computed = false;
+    QString sql = QStringLiteral("select ") + booksColumns() +
+                  QStringLiteral("\nfrom books b\ninner join (") + hits +
+                  QStringLiteral(") h on h.HIT_ID = b.ID");
+    if (!where.trimmed().isEmpty()) sql += QStringLiteral("\nwhere ") + expandComputed(where, &computed);
+    if (!order.trimmed().isEmpty()) sql += QStringLiteral("\nORDER BY ") + expandComputed(order, &computed);
+    return sql;
+}
+
 QString booksKeys(const QString& where, const QString& order)
 {
+    // The whole list walks the narrow sort rows where they serve the order.
+    const QString narrow = sortRowsOrder(order);
+    if (where.trimmed().isEmpty() && !narrow.isEmpty())
+        return QStringLiteral("select k.BOOK_ID from BOOKS_SORT k\nORDER BY ") + narrow;
     bool computed = false;
     QString sql = QStringLiteral("select b.ID from books b");
     if (!where.trimmed().isEmpty()) sql += QStringLiteral("\nwhere ") + expandComputed(where, &computed);
@@ -163,11 +201,11 @@ QString booksKeys(const QString& where, const QString& order)
     return sql;
 }
 
-bool booksOrderIsComputed(const QString& order)
+bool booksKeysAtOnce(const QString& where, const QString& order)
 {
     bool computed = false;
     expandComputed(order, &computed);
-    return computed;
+    return computed && !where.trimmed().isEmpty();
 }
 
 static QString pageKeys()

@@ -15,17 +15,21 @@ QString publishersBase();
 // books may follow.
 QString booksBase();
 // The media list with a where-condition over books columns (may be empty) and
-// an order (may name AuthorName / Publishername; empty = none). The order is
-// applied to books itself, so an index on the sort column serves the first
-// page at once.
+// an order (may name AuthorName / Publishername; empty = none). An index on
+// the sort column (of books, or of the narrow sort rows for the names) serves
+// the first page of the whole list at once.
 QString booksList(const QString& where, const QString& order);
-// The same list read by keys: the IDs of the media in their order, and the
+// The media whose ID a hits query (a select of HIT_ID) names, with a
+// where-condition (may be empty) and an order as booksList.
+QString booksSearchList(const QString& hits, const QString& where, const QString& order);
+// The same list read by keys: the IDs of the media in their order (the
+// whole list's title and name orders from the narrow sort rows), and the
 // rows of one page of IDs (:K0 ...), for Dataset::setKeyset.
 QString booksKeys(const QString& where, const QString& order);
 QString booksPage();
-// The order names AuthorName or Publishername: the engine sorts every
-// medium for it, so the list reads its keys at once.
-bool booksOrderIsComputed(const QString& order);
+// The engine sorts every medium of a condition by a name: the list reads its
+// keys at once.
+bool booksKeysAtOnce(const QString& where, const QString& order);
 // The readers list read by keys, as booksKeys/booksPage.
 QString readersKeys(const QString& where, const QString& order);
 QString readersPage();

@@ -57,52 +57,55 @@ QVariantList idsByName(Connection& conn, const QString& nameSql, const QString& 
     return ids;
 }
 
-// "column in (:P0, :P1 ...)" with the ids bound to the list; many ids keep
-// the name comparison instead.
-QString idCondition(Dataset* ds, const QString& column, const QString& prefix, const QVariantList& ids,
-                    const QString& nameCondition)
+// " in (:P0, :P1 ...)" with the ids bound to the list; empty for too many
+// ids, where the names are compared instead.
+QString idList(Dataset* ds, const QString& prefix, const QVariantList& ids)
 {
     constexpr int kMostIds = 500;
-    if (ids.size() > kMostIds) return nameCondition;
+    if (ids.size() > kMostIds) return {};
     QStringList params;
     for (int i = 0; i < ids.size(); ++i) {
         params << QStringLiteral(":%1%2").arg(prefix).arg(i);
         ds->setParam(prefix + QString::number(i), ids.at(i));
     }
-    return QStringLiteral("%1 in (%2)").arg(column, params.join(QStringLiteral(", ")));
+    return QStringLiteral(" in (%1)").arg(params.join(QStringLiteral(", ")));
 }
 
-// The text search over the media list's columns: the text parts of the
-// medium, its author and publisher, barcode and ISBN exactly.
-QString mediaTextCondition(Dataset* ds, const QString& text)
+// The media a search text finds (a select of HIT_ID, the text bound as :F and
+// :T): the text parts of the medium (SubTitle, SubTitle2, Keywords, subject,
+// rlabel, inventoryNo, Freetext1..5 and the title, as the narrow search rows
+// hold them), its author and publisher, barcode and ISBN exactly.
+QString mediaHits(Dataset* ds, const QString& text)
 {
+    const QChar separator(1); // between the columns of a search row
     QStringList any;
-    any << QStringLiteral("   %1").arg(QStringLiteral("upper(Title)"), -20) + kLike;
-    for (const char* column : {"SubTitle", "SubTitle2", "Keywords", "subject", "rlabel", "inventoryNo",
-                               "Freetext1", "Freetext2", "Freetext3", "Freetext4", "Freetext5"})
-        any << QStringLiteral("OR %1").arg(QStringLiteral("upper(%1)").arg(QLatin1String(column)), -20) +
-                   kLike;
+    if (!text.contains(separator))
+        any << QStringLiteral("select w.BOOK_ID as HIT_ID from BOOKS_WORDS w where w.WORDS") + kLike;
     Connection& conn = *ds->connection();
     const QVariantList authors = idsByName(conn,
                                            QStringLiteral("select a.ID from authors a where upper(") +
                                                SharedSql::authorsFullName() + QLatin1Char(')'),
                                            text);
-    if (!authors.isEmpty())
-        any << QStringLiteral("OR ") + idCondition(ds, QStringLiteral("b.AUTHORID"), QStringLiteral("A"),
-                                                   authors,
-                                                   QStringLiteral("upper(") + SharedSql::booksAuthorName() +
-                                                       QLatin1Char(')') + kLike);
+    if (!authors.isEmpty()) {
+        const QString ids = idList(ds, QStringLiteral("A"), authors);
+        any << QStringLiteral("select b.ID from books b where ") +
+                   (ids.isEmpty()
+                        ? QStringLiteral("upper(") + SharedSql::booksAuthorName() + QLatin1Char(')') + kLike
+                        : QStringLiteral("b.AUTHORID") + ids);
+    }
     const QVariantList publishers =
         idsByName(conn, QStringLiteral("select p.ID from publishers p where upper(p.name)"), text);
-    if (!publishers.isEmpty())
-        any << QStringLiteral("OR ") +
-                   idCondition(ds, QStringLiteral("b.PUBLISHERID"), QStringLiteral("P"), publishers,
-                               QStringLiteral("upper(") + SharedSql::booksPublisherName() + QLatin1Char(')') +
-                                   kLike);
+    if (!publishers.isEmpty()) {
+        const QString ids = idList(ds, QStringLiteral("P"), publishers);
+        any << QStringLiteral("select b.ID from books b where ") +
+                   (ids.isEmpty() ? QStringLiteral("upper(") + SharedSql::booksPublisherName() +
+                                        QLatin1Char(')') + kLike
+                                  : QStringLiteral("b.PUBLISHERID") + ids);
+    }
     // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
-    any << QStringLiteral("OR %1").arg(QStringLiteral("barcode"), -20) + kEqualsText;
-    any << QStringLiteral("OR %1").arg(QStringLiteral("ISBN"), -20) + kEqualsText;
-    return QStringLiteral("(\n") + any.join(QLatin1Char('\n')) + QStringLiteral(")");
+    any << QStringLiteral("select b.ID from books b where b.BARCODE") + kEqualsText;
+    any << QStringLiteral("select b.ID from books b where b.ISBN") + kEqualsText;
+    return any.join(QStringLiteral("\nunion "));
 }
 
 } // namespace
@@ -142,7 +145,7 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, FilterKind theTable, const Q
             const QString order = bookOrder(fSortOrderBooks);
             theDataset->setSQL(SharedSql::booksList(theFilter, order));
             theDataset->setKeyset(SharedSql::booksKeys(theFilter, order), SharedSql::booksPage(),
-                                  SharedSql::booksOrderIsComputed(order));
+                                  SharedSql::booksKeysAtOnce(theFilter, order));
         }
         theDataset->open();
         theDataset->first();
@@ -174,23 +177,21 @@ void Tdmtamlo_sql::SetzeFilter(Dataset* theDataset, const MediaSearch& search)
                            bookOrder(fSortOrderBooks));
     } else {
         const QString text = sqlUpper(search.text);
-        QStringList where;
-        if (search.onlyMarked) where << QStringLiteral("PMARK = 1");
-        // An empty text lists every medium (no condition: the list then
-        // walks the sort column's index and shows its first page at once).
-        if (!text.isEmpty()) {
-            where << mediaTextCondition(theDataset, text);
+        const QString condition = search.onlyMarked ? QStringLiteral("PMARK = 1") : QString();
+        const QString order = bookOrder(fSortOrderBooks, search.onlyMarked);
+        if (text.isEmpty()) {
+            // Every medium: the list walks the sort column's index, shows its
+            // first page at once and jumps to its end by keys.
+            theDataset->setSQL(SharedSql::booksList(condition, order));
+            theDataset->setKeyset(SharedSql::booksKeys(condition, order), SharedSql::booksPage(),
+                                  SharedSql::booksKeysAtOnce(condition, order));
+        } else {
+            // The hits of a search are few: found in the narrow search rows,
+            // then read and sorted whole.
+            theDataset->setSQL(SharedSql::booksSearchList(mediaHits(theDataset, text), condition, order));
             theDataset->setParam(QStringLiteral("F"), containsValue(text));
             theDataset->setParam(QStringLiteral("T"), searchValue(text));
         }
-        const QString condition = where.join(QStringLiteral(" AND "));
-        const QString order = bookOrder(fSortOrderBooks, search.onlyMarked);
-        theDataset->setSQL(SharedSql::booksList(condition, order));
-        // The whole list jumps to its end by keys; the hits of a search are
-        // few, and reading them on costs less than a second pass for keys.
-        if (condition.isEmpty())
-            theDataset->setKeyset(SharedSql::booksKeys(condition, order), SharedSql::booksPage(),
-                                  SharedSql::booksOrderIsComputed(order));
     }
     theDataset->open();
     theDataset->first();

@@ -103,7 +103,7 @@ INSERT INTO SETTINGS (
     'Mit freundlichen Grüßen' || ASCII_CHAR(13) || ASCII_CHAR(10) || '%s',
     '', '', '', '',
     '', 0, '', '', 20010,
-    1.004, NULL, 1, 0, 'LINUX');
+    1.005, NULL, 1, 0, 'LINUX');
 
 /* ------------------------------------------------------------------ */
 /* Field catalogue of the CSV import. Type letters: S text, N number,   */

@@ -356,6 +356,64 @@ private Q_SLOTS:
         QCOMPARE(m.dm->qryBooks->text("PUBLISHERNAME"), QStringLiteral("Zürcher Verlag"));
     }
 
+    // The list's sort and search rows follow every change of a medium, its
+    // author and its publisher, made by any workstation; a search word never
+    // runs from one column into the next.
+    void searchAndSortFollowTheMedia()
+    {
+        Module m([](Connection& c) {
+            c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (1, 'Adler', 'Anna')");
+            c.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (2, 'Berg', 'Ben')");
+            c.execute("insert into publishers (ID, NAME) values (1, 'Kranich')");
+            // texts of a medium longer than one search row
+            addBook(c, 1, "Der blaue Wal", "1", 0,
+                    {{"AUTHORID", 1},
+                     {"PUBLISHERID", 1},
+                     {"SUBTITLE", "Walfang im Nordmeer"},
+                     {"SUBTITLE2", QString(500, QLatin1Char('s'))},
+                     {"FREETEXT1", QString(500, QLatin1Char('f'))},
+                     {"FREETEXT5", "Nadel im Heuhaufen"}});
+            addBook(c, 2, "Cäsar", "2", 0, {{"AUTHORID", 2}});
+        });
+        Tdmtamlo_sql& dm = *m.dm;
+        auto search = [&](const QString& text) {
+            dm.SetzeFilter(dm.qryBooks, MediaSearch{text});
+            return sorted(ids(dm.qryBooks));
+        };
+        auto order = [&](int index) {
+            dm.setSortOrderBooks(index);
+            dm.SetzeFilter(dm.qryBooks, MediaSearch{});
+            return ids(dm.qryBooks);
+        };
+        QCOMPARE(search("heuhaufen"), QList<int>{1});
+        QCOMPARE(search("walwalfang"), QList<int>{});
+        QCOMPARE(search("wal"), QList<int>{1});
+        QCOMPARE(search(QString(501, QLatin1Char('s'))), QList<int>{});
+        QCOMPARE(order(0), (QList<int>{2, 1}));
+        QCOMPARE(order(4), (QList<int>{1, 2}));
+
+        // another workstation edits, renames and deletes
+        Connection c;
+        c.open(m.db.params());
+        c.execute(
+            "update books set freetext5 = null, keywords = 'Meeresriesen', title = 'Ahoi' where id = 1");
+        c.execute("update authors set lastname = 'Zander' where id = 1");
+        c.execute("insert into publishers (ID, NAME) values (2, 'Amsel')");
+        c.execute("update books set publisherid = 2 where id = 2");
+        QCOMPARE(search("heuhaufen"), QList<int>{});
+        QCOMPARE(search("meeresriese"), QList<int>{1});
+        QCOMPARE(search("ahoi"), QList<int>{1});
+        QCOMPARE(order(0), (QList<int>{1, 2}));
+        QCOMPARE(order(4), (QList<int>{2, 1}));
+        QCOMPARE(order(5), (QList<int>{2, 1}));
+        c.execute("update publishers set name = 'Zeisig' where id = 2");
+        QCOMPARE(order(5), (QList<int>{1, 2}));
+        c.execute("delete from books where id = 1");
+        QCOMPARE(search("ahoi"), QList<int>{});
+        QCOMPARE(order(4), QList<int>{2});
+        QCOMPARE(m.scalar("select count(*) from books_words where book_id = 1").toInt(), 0);
+    }
+
     void sortOrderReaders_data()
     {
         QTest::addColumn<int>("index");

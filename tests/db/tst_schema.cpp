@@ -444,18 +444,26 @@ private Q_SLOTS:
         Library lib(c);
         const QStringList sourcesBefore = procedureSources(c);
         const int tipsBefore = lib.count(QStringLiteral("select count(*) from tips"));
-        // the previous version: no scanner-app port, no barcode index
+        // the previous version: no scanner-app port, no barcode index, no
+        // sort and search rows of the media list
         c.executeScript(QStringLiteral("alter table settings drop invappport;\n"
                                        "drop index IX_BOOKS_BARCODE;\n"
+                                       "drop trigger BOOKS_LISTKEYS;\n"
+                                       "drop trigger AUTHORS_LISTKEYS;\n"
+                                       "drop trigger PUBLISHERS_LISTKEYS;\n"
+                                       "drop procedure P_REBUILD_LISTKEYS;\n"
+                                       "drop procedure P_BOOK_LISTKEYS;\n"
+                                       "drop table BOOKS_SORT;\n"
+                                       "drop table BOOKS_WORDS;\n"
                                        "update settings set database_version = 0.990;\n"));
         const int reader = lib.reader();
-        lib.book({{"READERID", reader}, {"ISSCHOOLBOOK", QVariant()}});
+        lib.book({{"READERID", reader}, {"ISSCHOOLBOOK", QVariant()}, {"TITLE", "Alte Zeiten"}});
 
         for (int run = 0; run < 2; ++run) {
             runAllUpdates(c);
             QCOMPARE(c.scalar(QStringLiteral("select cast(database_version as varchar(12)) from settings"))
                          .toString(),
-                     QStringLiteral("1.004"));
+                     QStringLiteral("1.005"));
             QCOMPARE(lib.count(QStringLiteral("select invappport from settings")), 20010);
             QCOMPARE(lib.count(
                          QStringLiteral("select count(*) from rdb$relation_fields where "
@@ -469,6 +477,12 @@ private Q_SLOTS:
                          QStringLiteral("select count(*) from groups where upper(groupname) = 'SUPERADMIN'")),
                      1);
             QCOMPARE(lib.count(QStringLiteral("select count(*) from tips")), tipsBefore);
+            QCOMPARE(lib.count(QStringLiteral("select count(*) from books_sort k join books b on b.id = "
+                                              "k.book_id and k.sort_title = b.title")),
+                     lib.count(QStringLiteral("select count(*) from books")));
+            QCOMPARE(lib.count(QStringLiteral(
+                         "select count(*) from books_words where words starting with 'ALTE ZEITEN'")),
+                     1);
         }
         QCOMPARE(procedureSources(c), sourcesBefore);
         // the lending still works on the updated database
@@ -516,7 +530,7 @@ private Q_SLOTS:
         runAllUpdates(tamlo);
         QCOMPARE(tamlo.scalar(QStringLiteral("select cast(database_version as varchar(12)) from settings"))
                      .toString(),
-                 QStringLiteral("1.004"));
+                 QStringLiteral("1.005"));
     }
 
     // The same contracts on a server, as the administrator and as the
