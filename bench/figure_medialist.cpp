@@ -21,10 +21,15 @@ bool runMediaList(const FigureContext& ctx)
         int index;
         QString label;
         bool toEnd;
-    } orders[] = {{0, QStringLiteral("Titel"), true},    {0, QStringLiteral("Titel absteigend"), false},
-                  {2, QStringLiteral("Barcode"), false}, {4, QStringLiteral("Autor"), true},
-                  {5, QStringLiteral("Verlag"), false},  {10, QStringLiteral("Aufnahmedatum"), false},
-                  {11, QStringLiteral("-keine-"), false}};
+        bool readWhole; // beside it the list read whole (seconds each)
+    } orders[] = {{0, QStringLiteral("Titel"), true, true},
+                  {0, QStringLiteral("Titel absteigend"), false, false},
+                  {2, QStringLiteral("Barcode"), true, false},
+                  {4, QStringLiteral("Autor"), true, true},
+                  {5, QStringLiteral("Verlag"), true, false},
+                  {6, QStringLiteral("Inventarnummer"), true, false},
+                  {10, QStringLiteral("Aufnahmedatum"), false, false},
+                  {11, QStringLiteral("-keine-"), true, false}};
     int total = 0;
     for (const auto& o : orders) {
         Samples first, last, whole;
@@ -45,6 +50,7 @@ bool runMediaList(const FigureContext& ctx)
                 (void)dm.qryBooks->value(0); // the last page read
                 total = dm.qryBooks->fetchedCount();
                 if (i > 0) last.add(ms + msSince(t));
+                if (!o.readWhole) continue;
                 const double msWhole = wholeReadMs(*dm.qryBooks);
                 if (i > 0) whole.add(msWhole);
             }
@@ -54,6 +60,8 @@ bool runMediaList(const FigureContext& ctx)
         if (o.toEnd) {
             Report::instance().add(QStringLiteral("media-list"), QStringLiteral("%1, last row").arg(o.label),
                                    last, QStringLiteral("%1 rows").arg(total));
+        }
+        if (o.readWhole) {
             Report::instance().add(QStringLiteral("media-list"),
                                    QStringLiteral("%1, last row, read whole").arg(o.label), whole,
                                    QStringLiteral("row by row, no keys"));

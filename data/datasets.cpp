@@ -142,8 +142,12 @@ static QString expandComputed(const QString& text, bool* found)
 // "DESC"); empty for an order they do not serve.
 static QString sortRowsOrder(const QString& order)
 {
-    static const char* const served[][2] = {
-        {"TITLE", "k.SORT_TITLE"}, {"AUTHORNAME", "k.SORT_AUTHOR"}, {"PUBLISHERNAME", "k.SORT_PUBLISHER"}};
+    static const char* const served[][2] = {{"TITLE", "k.SORT_TITLE"},
+                                            {"AUTHORNAME", "k.SORT_AUTHOR"},
+                                            {"PUBLISHERNAME", "k.SORT_PUBLISHER"},
+                                            {"BARCODE", "k.SORT_BARCODE"},
+                                            {"CREATEDATE", "k.SORT_CREATEDATE"},
+                                            {"ID", "k.BOOK_ID"}};
     const QString trimmed = order.trimmed();
     const qsizetype end = trimmed.indexOf(QLatin1Char(' '));
     const QString column = (end < 0 ? trimmed : trimmed.left(end)).toUpper();
@@ -160,8 +164,8 @@ QString booksList(const QString& where, const QString& order)
                                   ? QString()
                                   : QStringLiteral("\nwhere ") + expandComputed(where, &computedWhere);
     if (order.trimmed().isEmpty()) return booksBase() + condition;
-    // Every medium by title or by its author's or publisher's name: the sort
-    // rows' index gives the first page at once, in the order their keys come.
+    // Every medium in an order the sort rows serve: their index gives the
+    // first page at once, in the order their keys come.
     const QString narrow = sortRowsOrder(order);
     if (condition.isEmpty() && !narrow.isEmpty())
         return QStringLiteral("select ") + booksColumns() +

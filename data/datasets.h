@@ -23,7 +23,7 @@ QString booksList(const QString& where, const QString& order);
 // where-condition (may be empty) and an order as booksList.
 QString booksSearchList(const QString& hits, const QString& where, const QString& order);
 // The same list read by keys: the IDs of the media in their order (the
-// whole list's title and name orders from the narrow sort rows), and the
+// whole list's most used orders from the narrow sort rows), and the
 // rows of one page of IDs (:K0 ...), for Dataset::setKeyset.
 QString booksKeys(const QString& where, const QString& order);
 QString booksPage();

@@ -391,6 +391,7 @@ private Q_SLOTS:
         QCOMPARE(search(QString(501, QLatin1Char('s'))), QList<int>{});
         QCOMPARE(order(0), (QList<int>{2, 1}));
         QCOMPARE(order(4), (QList<int>{1, 2}));
+        QCOMPARE(order(2), (QList<int>{1, 2}));
 
         // another workstation edits, renames and deletes
         Connection c;
@@ -400,12 +401,15 @@ private Q_SLOTS:
         c.execute("update authors set lastname = 'Zander' where id = 1");
         c.execute("insert into publishers (ID, NAME) values (2, 'Amsel')");
         c.execute("update books set publisherid = 2 where id = 2");
+        c.execute("update books set barcode = '9' where id = 1");
         QCOMPARE(search("heuhaufen"), QList<int>{});
         QCOMPARE(search("meeresriese"), QList<int>{1});
         QCOMPARE(search("ahoi"), QList<int>{1});
         QCOMPARE(order(0), (QList<int>{1, 2}));
         QCOMPARE(order(4), (QList<int>{2, 1}));
         QCOMPARE(order(5), (QList<int>{2, 1}));
+        QCOMPARE(order(2), (QList<int>{2, 1}));
+        QCOMPARE(order(11), (QList<int>{2, 1}));
         c.execute("update publishers set name = 'Zeisig' where id = 2");
         QCOMPARE(order(5), (QList<int>{1, 2}));
         c.execute("delete from books where id = 1");
