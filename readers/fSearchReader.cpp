@@ -19,6 +19,8 @@ TfrmSearchReader::TfrmSearchReader(Tdmtamlo_sql& dm, QWidget* parent) : QDialog(
 {
     setObjectName(QStringLiteral("frmSearchReader"));
     setWindowTitle(QStringLiteral("Leser Suchen"));
+    // wide enough for its title and a whole e-mail address
+    setMinimumWidth(fontMetrics().averageCharWidth() * 60);
 
     qrySearchReader = new Dataset(dm.ZConnection1, this, QStringLiteral("qrySearchReader"));
     qrySearchReader->setReadOnly(true);

@@ -88,6 +88,33 @@ private Q_SLOTS:
         QCOMPARE(mediaHook, dataset == "qryBooks" ? 1 : 0);
     }
 
+    // A new medium starts with the media type the settings mark as the
+    // default for cataloguing, and with none when no type is marked.
+    void newMediumGetsTheDefaultType()
+    {
+        Module m;
+        Connection& c = *m.dm->ZConnection1;
+        const int buch = c.scalar("select ID from MEDIATYPES where upper(KEYNAME) = 'BUCH'").toInt();
+        const int other =
+            c.scalar("select first 1 ID from MEDIATYPES where upper(KEYNAME) <> 'BUCH'").toInt();
+        Dataset* b = m.dm->qryBooks;
+        b->insert();
+        QCOMPARE(b->toInt("MEDIATYPE"), buch);
+        b->cancel();
+
+        c.execute("update MEDIATYPES set ISDEFAULT = iif(ID = :ID, 1, 0)", {{"ID", other}});
+        b->insert();
+        QCOMPARE(b->toInt("MEDIATYPE"), other);
+        b->setValue("TITLE", "Neu");
+        QVERIFY(b->post());
+        QCOMPARE(c.scalar("select MEDIATYPE from books where TITLE = 'Neu'").toInt(), other);
+
+        c.execute("update MEDIATYPES set ISDEFAULT = 0");
+        b->insert();
+        QVERIFY(b->value("MEDIATYPE").isNull());
+        b->cancel();
+    }
+
     void newReaderGetsABarcodeAndIsStored()
     {
         Module m;
