@@ -521,7 +521,6 @@ CREATE INDEX IX_PROTOCOL_DATE_OUT ON PROTOCOL (DATE_OUT);
 -- the protocol list takes loans that began or ended in its range: without
 -- this index the "ended" half reads the whole protocol
 CREATE INDEX IX_PROTOCOL_DATE_BACK ON PROTOCOL (DATE_BACK);
-CREATE INDEX IX_PROTOCOL_STATUS ON PROTOCOL (STATUS);
 
 CREATE INDEX IX_AUTHORS_LASTNAME ON AUTHORS (LASTNAME);
 -- the authors list opens sorted by name: served from this index, not a sort
