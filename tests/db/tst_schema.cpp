@@ -458,6 +458,8 @@ private Q_SLOTS:
                                        "update settings set database_version = 0.990;\n"));
         const int reader = lib.reader();
         lib.book({{"READERID", reader}, {"ISSCHOOLBOOK", QVariant()}, {"TITLE", "Alte Zeiten"}});
+        c.execute(QStringLiteral("insert into authors (ID, LASTNAME, FIRSTNAME) values (9, 'Neu', 'Anna')"));
+        lib.book({{"TITLE", "Neue Zeiten"}, {"AUTHORID", 9}});
 
         for (int run = 0; run < 2; ++run) {
             runAllUpdates(c);
@@ -483,6 +485,13 @@ private Q_SLOTS:
             QCOMPARE(lib.count(QStringLiteral(
                          "select count(*) from books_words where words starting with 'ALTE ZEITEN'")),
                      1);
+            QCOMPARE(c.scalar(QStringLiteral("select sort_author from books_sort k join books b on b.id = "
+                                             "k.book_id where b.authorid = 9"))
+                         .toString(),
+                     QStringLiteral("Neu,Anna"));
+            // a name left behind by a rename on another workstation is set right
+            c.execute(QStringLiteral("update books_sort set sort_author = 'Alt,Anna' where sort_author = "
+                                     "'Neu,Anna'"));
         }
         QCOMPARE(procedureSources(c), sourcesBefore);
         // the lending still works on the updated database
