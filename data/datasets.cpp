@@ -14,9 +14,16 @@ QString readersBase()
         "left(cast(r.info as varchar(4000)),100) InfoAsString from readers r ");
 }
 
+// "Lastname,Firstname" of the person row with the given alias.
+static QString fullName(const char* alias)
+{
+    return QStringLiteral("coalesce(%1.Lastname,'')||','||coalesce(%1.firstname,'')")
+        .arg(QLatin1String(alias));
+}
+
 QString authorsFullName()
 {
-    return QStringLiteral("coalesce(a.Lastname,'')||','||coalesce(a.firstname,'')");
+    return fullName("a");
 }
 
 QString authorsBase()
@@ -30,33 +37,40 @@ QString publishersBase()
     return QStringLiteral("select * from Publishers ");
 }
 
-// The computed columns of the media list and the expressions behind them
-// (over books b).
+// The computed columns of the media list (name, and the alias the list
+// shows) and the expressions behind them (over books b).
 struct Computed
 {
     const char* name;
-    const char* expression;
+    const char* alias;
+    QString expression;
 };
-static const Computed kComputed[] = {
-    {"READERNAME", "(select coalesce(r.Lastname,'')||','||coalesce(r.firstname,'') from readers r where r.id "
-                   "= b.readerid)"},
-    {"RESERVEDNAME",
-     "(select coalesce(rs.Lastname,'')||','||coalesce(rs.firstname,'') from readers rs where rs.id = "
-     "b.RESERVED_READERID)"},
-    {"MEDIATYPENAME", "(select m.keyname from Mediatypes m where m.id=b.Mediatype)"},
-    {"AUTHORNAME",
-     "(select coalesce(a.Lastname,'')||','||coalesce(a.firstname,'') from Authors a where a.id=b.Authorid)"},
-    {"PUBLISHERNAME", "(select p.name from publishers p where p.id=b.publisherid)"},
-    {"CREATEUSERNAME",
-     "(select coalesce(cu.Lastname,'')||','||coalesce(cu.firstname,'') from readers cu where cu.id = "
-     "b.createuser)"},
-    {"UPDATEUSERNAME", "(select uu.lastname from readers uu where uu.id = b.updateuser)"},
-};
+
+static const QList<Computed>& computedColumns()
+{
+    static const QList<Computed> columns{
+        {"READERNAME", "ReaderName",
+         QStringLiteral("(select %1 from readers r where r.id = b.readerid)").arg(fullName("r"))},
+        {"RESERVEDNAME", "reservedName",
+         QStringLiteral("(select %1 from readers rs where rs.id = b.RESERVED_READERID)").arg(fullName("rs"))},
+        {"MEDIATYPENAME", "MediatypeName",
+         QStringLiteral("(select m.keyname from Mediatypes m where m.id=b.Mediatype)")},
+        {"AUTHORNAME", "AuthorName",
+         QStringLiteral("(select %1 from Authors a where a.id=b.Authorid)").arg(authorsFullName())},
+        {"PUBLISHERNAME", "Publishername",
+         QStringLiteral("(select p.name from publishers p where p.id=b.publisherid)")},
+        {"CREATEUSERNAME", "CreateUserName",
+         QStringLiteral("(select %1 from readers cu where cu.id = b.createuser)").arg(fullName("cu"))},
+        {"UPDATEUSERNAME", "UpdateUserName",
+         QStringLiteral("(select uu.lastname from readers uu where uu.id = b.updateuser)")},
+    };
+    return columns;
+}
 
 static QString computedExpression(const char* name)
 {
-    for (const Computed& c : kComputed)
-        if (qstrcmp(c.name, name) == 0) return QLatin1String(c.expression);
+    for (const Computed& c : computedColumns())
+        if (qstrcmp(c.name, name) == 0) return c.expression;
     return {};
 }
 
@@ -73,11 +87,8 @@ QString booksPublisherName()
 static QString booksColumns()
 {
     QString cols = QStringLiteral("b.*");
-    static const char* const aliases[] = {"ReaderName",    "reservedName",   "MediatypeName", "AuthorName",
-                                          "Publishername", "CreateUserName", "UpdateUserName"};
-    for (int i = 0; i < 7; ++i)
-        cols += QStringLiteral(",\n  ") + QLatin1String(kComputed[i].expression) + QStringLiteral(" as ") +
-                QLatin1String(aliases[i]);
+    for (const Computed& c : computedColumns())
+        cols += QStringLiteral(",\n  ") + c.expression + QStringLiteral(" as ") + QLatin1String(c.alias);
     return cols + QLatin1Char(' ');
 }
 
@@ -181,15 +192,28 @@ QString booksList(const QString& where, const QString& order)
            QStringLiteral(") k\ninner join books b on b.ID = k.K_ID");
 }
 
-QString booksSearchList(const QString& hits, const QString& where, const QString& order)
+// A select with a where-condition and an order, each left out when empty.
+static QString whereAndOrder(const QString& select, const QString& where, const QString& order)
+{
+    QString sql = select;
+    if (!where.trimmed().isEmpty()) sql += QStringLiteral("\nwhere ") + where;
+    if (!order.trimmed().isEmpty()) sql += QStringLiteral("\nORDER BY ") + order;
+    return sql;
+}
+
+// The same over the media, with the computed columns' expressions in place.
+static QString booksWhereAndOrder(const QString& select, const QString& where, const QString& order)
 {
     bool computed = false;
-    QString sql = QStringLiteral("select ") + booksColumns() +
-                  QStringLiteral("\nfrom books b\ninner join (") + hits +
-                  QStringLiteral(") h on h.HIT_ID = b.ID");
-    if (!where.trimmed().isEmpty()) sql += QStringLiteral("\nwhere ") + expandComputed(where, &computed);
-    if (!order.trimmed().isEmpty()) sql += QStringLiteral("\nORDER BY ") + expandComputed(order, &computed);
-    return sql;
+    return whereAndOrder(select, expandComputed(where, &computed), expandComputed(order, &computed));
+}
+
+QString booksSearchList(const QString& hits, const QString& where, const QString& order)
+{
+    return booksWhereAndOrder(QStringLiteral("select ") + booksColumns() +
+                                  QStringLiteral("\nfrom books b\ninner join (") + hits +
+                                  QStringLiteral(") h on h.HIT_ID = b.ID"),
+                              where, order);
 }
 
 QString booksKeys(const QString& where, const QString& order)
@@ -198,11 +222,7 @@ QString booksKeys(const QString& where, const QString& order)
     const QString narrow = sortRowsOrder(order);
     if (where.trimmed().isEmpty() && !narrow.isEmpty())
         return QStringLiteral("select k.BOOK_ID from BOOKS_SORT k\nORDER BY ") + narrow;
-    bool computed = false;
-    QString sql = QStringLiteral("select b.ID from books b");
-    if (!where.trimmed().isEmpty()) sql += QStringLiteral("\nwhere ") + expandComputed(where, &computed);
-    if (!order.trimmed().isEmpty()) sql += QStringLiteral("\nORDER BY ") + expandComputed(order, &computed);
-    return sql;
+    return booksWhereAndOrder(QStringLiteral("select b.ID from books b"), where, order);
 }
 
 bool booksKeysAtOnce(const QString& where, const QString& order)
@@ -227,10 +247,7 @@ QString booksPage()
 
 QString readersKeys(const QString& where, const QString& order)
 {
-    QString sql = QStringLiteral("select r.ID from readers r");
-    if (!where.trimmed().isEmpty()) sql += QStringLiteral("\nwhere ") + where;
-    if (!order.trimmed().isEmpty()) sql += QStringLiteral("\nORDER BY ") + order;
-    return sql;
+    return whereAndOrder(QStringLiteral("select r.ID from readers r"), where, order);
 }
 
 QString readersPage()
