@@ -2,16 +2,15 @@
 #include "platform/ConnectionAttachment.h"
 #include "platform/FbStatus.h"
 #include "platform/Paths.h"
+#include "platform/SqlSyntax.h"
+#include "platform/SqlValues.h"
 
 #include <QDir>
 #include <QHash>
 #include <QRegularExpression>
-#include <QTime>
 #include <firebird/Interface.h>
 #include <ibase.h>
 
-#include <cmath>
-#include <cstring>
 #include <list>
 #include <optional>
 
@@ -20,47 +19,6 @@ using FbStatus::master;
 using FbStatus::rethrow;
 using FbStatus::Status;
 using FbStatus::toDbError;
-
-namespace {
-
-const QDate kFbEpoch(1858, 11, 17);
-
-QString upperName(const QString& s)
-{
-    return s.trimmed().toUpper();
-}
-
-// The statement without the comments and blanks in front of it.
-QString stripLeadingComments(const QString& sql)
-{
-    int i = 0;
-    const int n = int(sql.size());
-    for (;;) {
-        while (i < n && sql[i].isSpace())
-            ++i;
-        if (i + 1 < n && sql[i] == '-' && sql[i + 1] == '-') {
-            const int j = sql.indexOf('\n', i);
-            i = j < 0 ? n : j + 1;
-        } else if (i + 1 < n && sql[i] == '/' && sql[i + 1] == '*') {
-            const int j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            i = j < 0 ? n : j + 2;
-        } else {
-            break;
-        }
-    }
-    return sql.mid(i);
-}
-
-bool isPsqlOrDdl(const QString& rawSql)
-{
-    const QString sql = stripLeadingComments(rawSql);
-    static const QRegularExpression re(QStringLiteral("^\\s*(EXECUTE\\s+BLOCK|CREATE|ALTER|RECREATE|DROP|"
-                                                      "DECLARE|COMMENT|GRANT|REVOKE|SET\\s+GENERATOR)\\b"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re.match(sql).hasMatch();
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- helpers
 
@@ -97,75 +55,6 @@ QVariant ResultSet::value(int row, const QString& column) const
     const int c = columns->indexOf(column);
     if (c < 0 || row < 0 || row >= rows.size()) return {};
     return rows[row].value(c);
-}
-
-ParsedSql parseNamedParameters(const QString& sql)
-{
-    ParsedSql r;
-    if (isPsqlOrDdl(sql)) {
-        r.sql = sql;
-        return r;
-    }
-    r.sql.reserve(sql.size());
-    const int n = int(sql.size());
-    for (int i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c == '\'' || c == '"') {
-            // Quoted text or identifier, doubled quotes inside.
-            int j = i + 1;
-            while (j < n) {
-                if (sql[j] == c) {
-                    if (j + 1 < n && sql[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            r.sql += sql.mid(i, j - i + 1);
-            i = j + 1;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            int j = sql.indexOf('\n', i);
-            if (j < 0) j = n;
-            r.sql += sql.mid(i, j - i);
-            i = j;
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            int j = sql.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            r.sql += sql.mid(i, j - i);
-            i = j;
-        } else if (c == ':' && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == '_')) {
-            int j = i + 1;
-            while (j < n && (sql[j].isLetterOrNumber() || sql[j] == '_' || sql[j] == '$'))
-                ++j;
-            r.names << sql.mid(i + 1, j - i - 1).toUpper();
-            r.sql += '?';
-            i = j;
-        } else {
-            r.sql += c;
-            ++i;
-        }
-    }
-    return r;
-}
-
-QString quoteSqlString(const QString& text)
-{
-    QString t = text;
-    t.replace('\'', QStringLiteral("''"));
-    return '\'' + t + '\'';
-}
-
-QString escapeLike(const QString& text)
-{
-    QString r;
-    r.reserve(text.size() + 4);
-    for (QChar c : text) {
-        if (c == '\\' || c == '%' || c == '_') r += '\\';
-        r += c;
-    }
-    return r;
 }
 
 // ---------------------------------------------------------------- Impl
@@ -341,314 +230,13 @@ struct Connection::Impl
         return ps;
     }
 
-    // Builds the input message for the given values.
-    struct InMessage
-    {
-        IMessageMetadata* meta = nullptr;
-        QByteArray buffer;
-        ~InMessage()
-        {
-            if (meta) meta->release();
-        }
-    };
-
-    ISC_QUAD writeBlob(ITransaction* tra, const QByteArray& data)
-    {
-        Status st;
-        ISC_QUAD id;
-        IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
-        try {
-            int pos = 0;
-            while (pos < data.size()) {
-                const int chunk = std::min<int>(32000, int(data.size()) - pos);
-                blob->putSegment(&st, unsigned(chunk), data.constData() + pos);
-                pos += chunk;
-            }
-            blob->close(&st);
-        } catch (...) {
-            blob->release();
-            throw;
-        }
-        return id;
-    }
-
-    QByteArray readBlob(ITransaction* tra, ISC_QUAD id)
-    {
-        Status st;
-        IBlob* blob = att->openBlob(&st, tra, &id, 0, nullptr);
-        QByteArray out;
-        try {
-            char buf[32768];
-            for (;;) {
-                unsigned len = 0;
-                const int r = blob->getSegment(&st, sizeof buf, buf, &len);
-                if (r == IStatus::RESULT_OK || r == IStatus::RESULT_SEGMENT)
-                    out.append(buf, int(len));
-                else
-                    break;
-            }
-            blob->close(&st);
-        } catch (...) {
-            blob->release();
-            throw;
-        }
-        return out;
-    }
-
-    void buildInput(ITransaction* tra, const PreparedStatement& ps, const SqlParams& params, InMessage& msg)
-    {
-        Status st;
-        const unsigned n = ps.inMeta->getCount(&st);
-        if (n == 0) return;
-        // Values by upper-case name.
-        QHash<QString, QVariant> byName;
-        for (auto it = params.begin(); it != params.end(); ++it)
-            byName.insert(upperName(it.key()), it.value());
-
-        QVector<QVariant> values;
-        values.resize(qsizetype(n));
-        for (unsigned i = 0; i < n; ++i) {
-            const QString name = int(i) < ps.names.size() ? ps.names[int(i)] : QString();
-            values[int(i)] = byName.value(name);
-        }
-
-        IMetadataBuilder* b = ps.inMeta->getBuilder(&st);
-        try {
-            for (unsigned i = 0; i < n; ++i) {
-                const QVariant& v = values[int(i)];
-                const unsigned declared = ps.inMeta->getType(&st, i) & ~1u;
-                if (v.isNull() || !v.isValid()) continue; // keep the declared type, null flag set below
-                if (declared == SQL_BLOB) continue;       // written as a blob
-                const int t = v.userType();
-                if (t == qMetaTypeId<Money>()) {
-                    b->setType(&st, i, SQL_INT64);
-                    b->setLength(&st, i, sizeof(ISC_INT64));
-                    b->setScale(&st, i, -2);
-                } else {
-                    switch (t) {
-                    case QMetaType::Int:
-                    case QMetaType::UInt:
-                    case QMetaType::LongLong:
-                    case QMetaType::ULongLong:
-                    case QMetaType::Short:
-                    case QMetaType::UShort:
-                    case QMetaType::Long:
-                    case QMetaType::ULong:
-                        b->setType(&st, i, SQL_INT64);
-                        b->setLength(&st, i, sizeof(ISC_INT64));
-                        b->setScale(&st, i, 0);
-                        break;
-                    case QMetaType::Double:
-                    case QMetaType::Float:
-                        b->setType(&st, i, SQL_DOUBLE);
-                        b->setLength(&st, i, sizeof(double));
-                        b->setScale(&st, i, 0);
-                        break;
-                    case QMetaType::Bool:
-                        if (declared == SQL_BOOLEAN) {
-                            b->setType(&st, i, SQL_BOOLEAN);
-                            b->setLength(&st, i, sizeof(FB_BOOLEAN));
-                        } else {
-                            b->setType(&st, i, SQL_SHORT);
-                            b->setLength(&st, i, sizeof(ISC_SHORT));
-                            b->setScale(&st, i, 0);
-                        }
-                        break;
-                    case QMetaType::QDate:
-                        b->setType(&st, i, SQL_TYPE_DATE);
-                        b->setLength(&st, i, sizeof(ISC_DATE));
-                        break;
-                    case QMetaType::QTime:
-                        b->setType(&st, i, SQL_TYPE_TIME);
-                        b->setLength(&st, i, sizeof(ISC_TIME));
-                        break;
-                    case QMetaType::QDateTime:
-                        b->setType(&st, i, SQL_TIMESTAMP);
-                        b->setLength(&st, i, sizeof(ISC_TIMESTAMP));
-                        break;
-                    case QMetaType::QByteArray: {
-                        const qsizetype len = v.toByteArray().size();
-                        if (len > 32765) throw DbError(QStringLiteral("Wert zu lang für ein Textfeld."));
-                        b->setType(&st, i, SQL_VARYING);
-                        b->setLength(&st, i, unsigned(std::max<qsizetype>(len, 1)));
-                        b->setCharSet(&st, i, 1); // OCTETS
-                        break;
-                    }
-                    default: {
-                        const qsizetype len = v.toString().toUtf8().size();
-                        if (len > 32765) throw DbError(QStringLiteral("Wert zu lang für ein Textfeld."));
-                        b->setType(&st, i, SQL_VARYING);
-                        b->setLength(&st, i, unsigned(std::max<qsizetype>(len, 1)));
-                        b->setCharSet(&st, i, 4); // UTF8
-                        break;
-                    }
-                    }
-                }
-            }
-            msg.meta = b->getMetadata(&st);
-            b->release();
-        } catch (...) {
-            b->release();
-            throw;
-        }
-
-        msg.buffer = QByteArray(int(msg.meta->getMessageLength(&st)), '\0');
-        uchar* buf = reinterpret_cast<uchar*>(msg.buffer.data());
-        for (unsigned i = 0; i < n; ++i) {
-            const QVariant& v = values[int(i)];
-            const unsigned off = msg.meta->getOffset(&st, i);
-            ISC_SHORT* nullFlag = reinterpret_cast<ISC_SHORT*>(buf + msg.meta->getNullOffset(&st, i));
-            if (v.isNull() || !v.isValid()) {
-                *nullFlag = -1;
-                continue;
-            }
-            *nullFlag = 0;
-            uchar* p = buf + off;
-            const unsigned type = msg.meta->getType(&st, i) & ~1u;
-            switch (type) {
-            case SQL_BLOB: {
-                const QByteArray data =
-                    v.userType() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-                ISC_QUAD id = writeBlob(tra, data);
-                std::memcpy(p, &id, sizeof id);
-                break;
-            }
-            case SQL_INT64: {
-                ISC_INT64 x =
-                    v.userType() == qMetaTypeId<Money>() ? v.value<Money>().cents() : v.toLongLong();
-                std::memcpy(p, &x, sizeof x);
-                break;
-            }
-            case SQL_DOUBLE: {
-                double x = v.toDouble();
-                std::memcpy(p, &x, sizeof x);
-                break;
-            }
-            case SQL_SHORT: {
-                ISC_SHORT x = ISC_SHORT(v.toBool() ? 1 : 0);
-                std::memcpy(p, &x, sizeof x);
-                break;
-            }
-            case SQL_BOOLEAN:
-                *p = v.toBool() ? FB_TRUE : FB_FALSE;
-                break;
-            case SQL_TYPE_DATE: {
-                ISC_DATE d = ISC_DATE(kFbEpoch.daysTo(v.toDate()));
-                std::memcpy(p, &d, sizeof d);
-                break;
-            }
-            case SQL_TYPE_TIME: {
-                const QTime t = v.toTime();
-                ISC_TIME x = ISC_TIME(t.msecsSinceStartOfDay()) * 10;
-                std::memcpy(p, &x, sizeof x);
-                break;
-            }
-            case SQL_TIMESTAMP: {
-                const QDateTime dt = v.toDateTime().toLocalTime();
-                ISC_TIMESTAMP ts;
-                ts.timestamp_date = ISC_DATE(kFbEpoch.daysTo(dt.date()));
-                ts.timestamp_time = ISC_TIME(dt.time().msecsSinceStartOfDay()) * 10;
-                std::memcpy(p, &ts, sizeof ts);
-                break;
-            }
-            case SQL_VARYING: {
-                const QByteArray data =
-                    v.userType() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-                ISC_USHORT len = ISC_USHORT(data.size());
-                std::memcpy(p, &len, sizeof len);
-                std::memcpy(p + sizeof len, data.constData(), size_t(data.size()));
-                break;
-            }
-            default:
-                throw DbError(QStringLiteral("Parametertyp %1 wird nicht unterstützt.").arg(type));
-            }
-        }
-    }
-
-    // A value of the message buffer (which need not be aligned for it).
-    template <class T> static T load(const uchar* p)
-    {
-        T x;
-        std::memcpy(&x, p, sizeof x);
-        return x;
-    }
-
-    // An integer column: the number, a sum of money (scale -2) or a decimal.
-    static QVariant scaled(qint64 x, int scale, bool wide)
-    {
-        if (scale == 0) return wide ? QVariant(qlonglong(x)) : QVariant(int(x));
-        if (scale == -2) return QVariant::fromValue(Money::fromCents(x));
-        return double(x) / std::pow(10.0, -scale);
-    }
-
-    QVariant readValue(ITransaction* tra, IMessageMetadata* meta, const Columns& cols, unsigned i,
-                       const uchar* buf)
-    {
-        const ColumnInfo& c = cols.at(int(i));
-        if (*reinterpret_cast<const ISC_SHORT*>(buf + c.nullOffset)) return {};
-        const uchar* p = buf + c.offset;
-        switch (c.type) {
-        case SQL_TEXT: {
-            if (c.charSet == 1) return QByteArray(reinterpret_cast<const char*>(p), int(c.length));
-            int len = int(c.length);
-            while (len > 0 && p[len - 1] == ' ')
-                --len;
-            return QString::fromUtf8(reinterpret_cast<const char*>(p), len);
-        }
-        case SQL_VARYING: {
-            const auto len = load<ISC_USHORT>(p);
-            if (c.charSet == 1) return QByteArray(reinterpret_cast<const char*>(p + 2), len);
-            return QString::fromUtf8(reinterpret_cast<const char*>(p + 2), len);
-        }
-        case SQL_SHORT:
-            return scaled(load<ISC_SHORT>(p), c.scale, false);
-        case SQL_LONG:
-            return scaled(load<ISC_LONG>(p), c.scale, false);
-        case SQL_INT64:
-            return scaled(load<ISC_INT64>(p), c.scale, true);
-        case SQL_FLOAT:
-            return double(load<float>(p));
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT:
-            return load<double>(p);
-        case SQL_TYPE_DATE:
-            return kFbEpoch.addDays(load<ISC_DATE>(p));
-        case SQL_TYPE_TIME:
-            return QTime::fromMSecsSinceStartOfDay(int(load<ISC_TIME>(p) / 10));
-        case SQL_TIMESTAMP: {
-            const auto ts = load<ISC_TIMESTAMP>(p);
-            return QDateTime(kFbEpoch.addDays(ts.timestamp_date),
-                             QTime::fromMSecsSinceStartOfDay(int(ts.timestamp_time / 10)));
-        }
-        case SQL_BOOLEAN:
-            return bool(*p);
-        case SQL_BLOB: {
-            const QByteArray data = readBlob(tra, load<ISC_QUAD>(p));
-            if (c.subType == 1) return QString::fromUtf8(data);
-            return data;
-        }
-        case SQL_NULL:
-            return {};
-        default:
-            return {};
-        }
-    }
-
-    Row readRow(ITransaction* tra, IMessageMetadata* meta, const Columns& cols, const uchar* buf)
-    {
-        Row row(cols.count());
-        for (int i = 0; i < cols.count(); ++i)
-            row[i] = readValue(tra, meta, cols, unsigned(i), buf);
-        return row;
-    }
-
     // Executes a statement; for SELECTs fetches every row into result.
     int run(ITransaction* tra, const QString& sql, const SqlParams& params, ResultSet* result)
     {
         auto ps = prepare(tra, sql);
-        InMessage in;
+        SqlValues::InMessage in;
         try {
-            buildInput(tra, *ps, params, in);
+            SqlValues::buildInput(att, tra, ps->inMeta, ps->names, params, in);
             Status st;
             if (ps->type == isc_info_sql_stmt_select || ps->type == isc_info_sql_stmt_select_for_upd) {
                 IResultSet* rs = ps->stmt->openCursor(&st, tra, in.meta, in.meta ? in.buffer.data() : nullptr,
@@ -657,8 +245,8 @@ struct Connection::Impl
                 try {
                     while (rs->fetchNext(&st, out.data()) == IStatus::RESULT_OK) {
                         if (result)
-                            result->rows.append(readRow(tra, ps->outMeta, *ps->columns,
-                                                        reinterpret_cast<const uchar*>(out.constData())));
+                            result->rows.append(SqlValues::readRow(
+                                att, tra, *ps->columns, reinterpret_cast<const uchar*>(out.constData())));
                     }
                     rs->close(&st);
                 } catch (...) {
@@ -674,8 +262,8 @@ struct Connection::Impl
                               hasOutput ? ps->outMeta : nullptr, hasOutput ? out.data() : nullptr);
             if (hasOutput && result) {
                 result->columns = ps->columns;
-                result->rows.append(
-                    readRow(tra, ps->outMeta, *ps->columns, reinterpret_cast<const uchar*>(out.constData())));
+                result->rows.append(SqlValues::readRow(att, tra, *ps->columns,
+                                                       reinterpret_cast<const uchar*>(out.constData())));
             }
             // Asking for the count is one more round trip to a server: only
             // execute() returns it (a procedure's caller reads its outputs).
@@ -730,8 +318,8 @@ public:
                     close();
                     break;
                 }
-                out.append(m_impl->readRow(m_tra, m_ps->outMeta, *m_ps->columns,
-                                           reinterpret_cast<const uchar*>(m_buffer.constData())));
+                out.append(SqlValues::readRow(m_impl->att, m_tra, *m_ps->columns,
+                                              reinterpret_cast<const uchar*>(m_buffer.constData())));
                 ++got;
             }
         } catch (const FbException& e) {
@@ -1065,8 +653,8 @@ std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const SqlPara
     try {
         ps = d->prepare(tra, sql);
         ps->inUse = true;
-        Impl::InMessage in;
-        d->buildInput(tra, *ps, params, in);
+        SqlValues::InMessage in;
+        SqlValues::buildInput(d->att, tra, ps->inMeta, ps->names, params, in);
         Status st;
         IResultSet* rs =
             ps->stmt->openCursor(&st, tra, in.meta, in.meta ? in.buffer.data() : nullptr, ps->outMeta, 0);
@@ -1144,7 +732,7 @@ Transaction Connection::beginTransaction()
 
 QStringList Connection::procedureInputs(const QString& name)
 {
-    const QString key = upperName(name);
+    const QString key = SqlSyntax::upperName(name);
     auto it = d->procInputs.find(key);
     if (it != d->procInputs.end()) return *it;
     const ResultSet r = select(QStringLiteral("select trim(rdb$parameter_name) from rdb$procedure_parameters "
@@ -1170,65 +758,7 @@ qint64 Connection::attachmentId()
 
 QStringList Connection::splitScript(const QString& script)
 {
-    QStringList out;
-    QString term = QStringLiteral(";");
-    QString current;
-    const int n = int(script.size());
-    static const QRegularExpression setTerm(QStringLiteral("^\\s*SET\\s+TERM\\s+(\\S+)\\s*$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    auto flush = [&](const QString& stmt) {
-        const QString s = stmt.trimmed();
-        if (s.isEmpty()) return;
-        const auto m = setTerm.match(stripLeadingComments(s));
-        if (m.hasMatch()) {
-            term = m.captured(1);
-            return;
-        }
-        out << s;
-    };
-    for (int i = 0; i < n;) {
-        const QChar c = script[i];
-        if (c == '\'' || c == '"') {
-            int j = i + 1;
-            while (j < n) {
-                if (script[j] == c) {
-                    if (j + 1 < n && script[j + 1] == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            current += script.mid(i, j - i + 1);
-            i = j + 1;
-        } else if (c == '-' && i + 1 < n && script[i + 1] == '-') {
-            int j = script.indexOf('\n', i);
-            if (j < 0) j = n;
-            current += script.mid(i, j - i);
-            i = j;
-        } else if (c == '/' && i + 1 < n && script[i + 1] == '*') {
-            int j = script.indexOf(QStringLiteral("*/"), i + 2);
-            j = j < 0 ? n : j + 2;
-            current += script.mid(i, j - i);
-            i = j;
-        } else if (script.mid(i, term.size()) == term) {
-            flush(current);
-            current.clear();
-            i += int(term.size());
-        } else {
-            current += c;
-            ++i;
-        }
-    }
-    flush(current);
-    // Drop statements that are only comments.
-    QStringList result;
-    static const QRegularExpression onlyComments(QStringLiteral("^(\\s*(--[^\\n]*|/\\*.*?\\*/))*\\s*$"),
-                                                 QRegularExpression::DotMatchesEverythingOption);
-    for (const QString& s : out)
-        if (!onlyComments.match(s).hasMatch()) result << s;
-    return result;
+    return SqlSyntax::splitScript(script);
 }
 
 int Connection::executeScript(const QString& script, bool singleTransaction)
@@ -1246,7 +776,7 @@ int Connection::executeScript(const QString& script, bool singleTransaction)
     int count = 0;
     std::optional<Transaction> tx;
     for (const QString& s : statements) {
-        const QString bare = stripLeadingComments(s);
+        const QString bare = SqlSyntax::stripLeadingComments(s);
         if (skip.match(bare).hasMatch()) continue;
         if (commit.match(bare).hasMatch()) {
             if (tx) {

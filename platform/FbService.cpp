@@ -57,6 +57,7 @@ public:
     Attached& operator=(const Attached&) = delete;
 
     IService* operator->() const { return m_svc; }
+    IService* get() const { return m_svc; }
 
 private:
     void release()
@@ -148,6 +149,99 @@ private:
     QHash<QString, qint64> m_rows;
 };
 
+// The output of a started service, read one line per query; the time-out
+// lets the idle hook run while the engine works on a big table without saying
+// anything. A service that reads its input asks for the next piece in the
+// answer; an empty piece is the end of the input, which gbak reports as an
+// error when it expected more (it never asks a terminal for another volume).
+class ServiceOutput
+{
+public:
+    using LineCallback = std::function<void(const QString&)>;
+
+    ServiceOutput(IService* svc, QIODevice* input, std::function<void()> idle, LineCallback onLine)
+        : m_svc(svc), m_input(input), m_idle(std::move(idle)), m_onLine(std::move(onLine))
+    {
+    }
+
+    // Until the service has nothing more to say.
+    void readToEnd()
+    {
+        const unsigned char lineOnly[] = {isc_info_svc_line};
+        const unsigned char lineAndInput[] = {isc_info_svc_line, isc_info_svc_stdin};
+        const unsigned char* receive = m_input ? lineAndInput : lineOnly;
+        const unsigned receiveLength = m_input ? sizeof lineAndInput : sizeof lineOnly;
+        unsigned char buf[16384];
+        for (;;) {
+            if (m_idle) m_idle();
+            const QByteArray send = nextQuery();
+            Status st;
+            m_svc->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char*>(send.constData()),
+                         receiveLength, receive, sizeof buf, buf);
+            if (!take(buf, buf + sizeof buf)) break;
+        }
+        if (!m_partial.isEmpty()) m_onLine(outputLine(m_partial));
+    }
+
+private:
+    // The time-out, and the piece of input the service asked for last.
+    QByteArray nextQuery()
+    {
+        const unsigned char timeout[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
+        QByteArray send(reinterpret_cast<const char*>(timeout), sizeof timeout);
+        if (m_requested > 0) {
+            const QByteArray piece = m_input->read(qMin(m_requested, kStdinChunk));
+            send.append(char(isc_info_svc_line));
+            send.append(char(piece.size() & 0xff));
+            send.append(char((piece.size() >> 8) & 0xff));
+            send.append(piece);
+            m_requested = 0;
+        }
+        return send;
+    }
+
+    // Takes the items of one answer; whether the service has more to say.
+    bool take(const unsigned char* p, const unsigned char* const end)
+    {
+        bool more = false;
+        while (p < end && *p != isc_info_end) {
+            const unsigned char item = *p++;
+            if (item == isc_info_svc_line) {
+                if (p + 2 > end) break;
+                const quint16 len = readShort(p);
+                p += 2;
+                if (len > 0) {
+                    more = true;
+                    m_partial.append(reinterpret_cast<const char*>(p), qMin<qsizetype>(len, end - p));
+                }
+                p += len;
+                if (len > 0 && (p >= end || *p != isc_info_truncated)) {
+                    m_onLine(outputLine(m_partial));
+                    m_partial.clear();
+                }
+            } else if (item == isc_info_svc_stdin) {
+                if (p + 4 > end) break;
+                m_requested = isc_vax_integer(reinterpret_cast<const char*>(p), 4);
+                p += 4;
+                if (m_requested > 0) more = true;
+            } else if (item == isc_info_truncated || item == isc_info_svc_timeout ||
+                       item == isc_info_data_not_ready) {
+                more = true;
+            } else {
+                break; // unknown item: its length is unknown too
+            }
+        }
+        return more;
+    }
+
+    IService* m_svc;
+    QIODevice* m_input;
+    std::function<void()> m_idle;
+    LineCallback m_onLine;
+    QByteArray m_partial; // a line that came in pieces so far
+    qint64 m_requested = 0;
+};
+
 QString quotedName(QString name)
 {
     name.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -177,6 +271,29 @@ ConnectParams databaseOn(const ServiceParams& service, const QString& database)
     p.user = service.user;
     p.password = service.password;
     return p;
+}
+
+// The path of a database on its server: the path it is named by, or what an
+// alias stands for (asked of the database itself).
+QString pathOnServer(const ConnectParams& database)
+{
+    if (database.database.contains(QLatin1Char('/')) || database.database.contains(QLatin1Char('\\')))
+        return database.database;
+    Connection conn;
+    conn.open(database);
+    return conn.scalar(QStringLiteral("select mon$database_name from mon$database")).toString().trimmed();
+}
+
+// Whether there is a database: it opens, or another process holds it.
+bool databaseExists(const ConnectParams& database)
+{
+    try {
+        Connection probe;
+        probe.open(database);
+    } catch (const DbError& e) {
+        return e.hasCode(isc_instance_conflict) || e.isLockConflict();
+    }
+    return true;
 }
 
 // Drops a database the service created on a server (its files are out of reach
@@ -228,7 +345,41 @@ struct FbService::Spb
     // Fed to the service as its standard input ("stdin" as the backup file).
     QIODevice* input = nullptr;
     QString doneFile; // the file named when the run breaks off
+
+    void startOn(IService* svc) const;
+    // The error of a run that ended without its done line.
+    DbError brokenOff() const;
 };
+
+void FbService::Spb::startOn(IService* svc) const
+{
+    Status st;
+    IXpbBuilder* spb = master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
+    try {
+        spb->insertTag(&st, action);
+        for (const auto& [tag, value] : strings)
+            spb->insertString(&st, tag, value.toUtf8().constData());
+        if (hasOptions) spb->insertInt(&st, isc_spb_options, int(options));
+        if (verbose) spb->insertTag(&st, isc_spb_verbose);
+        svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
+        spb->dispose();
+    } catch (...) {
+        spb->dispose();
+        throw;
+    }
+}
+
+DbError FbService::Spb::brokenOff() const
+{
+    const QString file = input ? doneFile : strings.value(action == isc_action_svc_backup ? 1 : 0).second;
+    if (action == isc_action_svc_restore)
+        return DbError(
+            QStringLiteral("Die Wiederherstellung aus \"%1\" brach vorzeitig ab: die Datensicherung ist "
+                           "unvollständig oder beschädigt. Die Zieldatenbank ist unvollständig.")
+                .arg(file),
+            isc_gbak_unexp_eof, 0, {}, {isc_gbak_unexp_eof});
+    return DbError(QStringLiteral("Die Datensicherung nach \"%1\" brach vorzeitig ab.").arg(file));
+}
 
 FbService::FbService(const ServiceParams& params) : m_params(params)
 {
@@ -244,82 +395,9 @@ void FbService::run(const Spb& start, const LineCallback& onLine)
         if (onLine) onLine(line);
     };
     Attached svc(m_params);
-    Status st;
     try {
-        IXpbBuilder* spb =
-            master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::SPB_START, nullptr, 0);
-        try {
-            spb->insertTag(&st, start.action);
-            for (const auto& [tag, value] : start.strings)
-                spb->insertString(&st, tag, value.toUtf8().constData());
-            if (start.hasOptions) spb->insertInt(&st, isc_spb_options, int(start.options));
-            if (start.verbose) spb->insertTag(&st, isc_spb_verbose);
-            svc->start(&st, spb->getBufferLength(&st), spb->getBuffer(&st));
-            spb->dispose();
-        } catch (...) {
-            spb->dispose();
-            throw;
-        }
-
-        // One line per query; the time-out lets the idle hook run while the
-        // engine works on a big table without saying anything. A service that
-        // reads its input asks for the next piece in the answer; an empty
-        // piece is the end of the input, which gbak reports as an error when
-        // it expected more (it never asks a terminal for another volume).
-        const unsigned char timeout[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};
-        const unsigned char lineOnly[] = {isc_info_svc_line};
-        const unsigned char lineAndInput[] = {isc_info_svc_line, isc_info_svc_stdin};
-        const unsigned char* receive = start.input ? lineAndInput : lineOnly;
-        const unsigned receiveLength = start.input ? sizeof lineAndInput : sizeof lineOnly;
-        unsigned char buf[16384];
-        QByteArray partial;
-        qint64 requested = 0;
-        for (;;) {
-            if (m_idle) m_idle();
-            QByteArray send(reinterpret_cast<const char*>(timeout), sizeof timeout);
-            if (requested > 0) {
-                const QByteArray piece = start.input->read(qMin(requested, kStdinChunk));
-                send.append(char(isc_info_svc_line));
-                send.append(char(piece.size() & 0xff));
-                send.append(char((piece.size() >> 8) & 0xff));
-                send.append(piece);
-                requested = 0;
-            }
-            svc->query(&st, unsigned(send.size()), reinterpret_cast<const unsigned char*>(send.constData()),
-                       receiveLength, receive, sizeof buf, buf);
-            bool more = false;
-            const unsigned char* p = buf;
-            const unsigned char* const end = buf + sizeof buf;
-            while (p < end && *p != isc_info_end) {
-                const unsigned char item = *p++;
-                if (item == isc_info_svc_line) {
-                    if (p + 2 > end) break;
-                    const quint16 len = readShort(p);
-                    p += 2;
-                    if (len > 0) {
-                        more = true;
-                        partial.append(reinterpret_cast<const char*>(p), qMin<qsizetype>(len, end - p));
-                    }
-                    p += len;
-                    if (len > 0 && (p >= end || *p != isc_info_truncated)) {
-                        emitLine(outputLine(partial));
-                        partial.clear();
-                    }
-                } else if (item == isc_info_svc_stdin) {
-                    if (p + 4 > end) break;
-                    requested = isc_vax_integer(reinterpret_cast<const char*>(p), 4);
-                    p += 4;
-                    if (requested > 0) more = true;
-                } else if (item == isc_info_truncated || item == isc_info_svc_timeout ||
-                           item == isc_info_data_not_ready) {
-                    more = true;
-                } else {
-                    break; // unknown item: its length is unknown too
-                }
-            }
-            if (!more) break;
-        }
-        if (!partial.isEmpty()) emitLine(outputLine(partial));
+        start.startOn(svc.get());
+        ServiceOutput(svc.get(), start.input, m_idle, emitLine).readToEnd();
     } catch (const FbException& e) {
         DbError err = toDbError(e.getStatus());
         if (start.action == isc_action_svc_repair && err.gdsCode() == kValidationSummary) {
@@ -333,18 +411,7 @@ void FbService::run(const Spb& start, const LineCallback& onLine)
         }
         throw err;
     }
-    if (!done) {
-        const QString file = start.input
-                                 ? start.doneFile
-                                 : start.strings.value(start.action == isc_action_svc_backup ? 1 : 0).second;
-        if (start.action == isc_action_svc_restore)
-            throw DbError(
-                QStringLiteral("Die Wiederherstellung aus \"%1\" brach vorzeitig ab: die Datensicherung ist "
-                               "unvollständig oder beschädigt. Die Zieldatenbank ist unvollständig.")
-                    .arg(file),
-                isc_gbak_unexp_eof, 0, {}, {isc_gbak_unexp_eof});
-        throw DbError(QStringLiteral("Die Datensicherung nach \"%1\" brach vorzeitig ab.").arg(file));
-    }
+    if (!done) throw start.brokenOff();
 }
 
 void FbService::backup(const QString& database, const QString& backupFile, const LineCallback& onLine)
@@ -450,18 +517,11 @@ void FbService::restoreOnServer(const QString& backupFile, const QString& databa
     const QString unchanged = QStringLiteral("Die Datenbank \"%1\" ist unverändert.").arg(database);
     const ConnectParams target = databaseOn(m_params, database);
 
-    // Where the target lies on the server: its path, or what an alias stands for.
-    QString path = database;
-    if (!database.contains(QLatin1Char('/')) && !database.contains(QLatin1Char('\\'))) {
-        try {
-            Connection conn;
-            conn.open(target);
-            path = conn.scalar(QStringLiteral("select mon$database_name from mon$database"))
-                       .toString()
-                       .trimmed();
-        } catch (const DbError& e) {
-            throw failed(e, unchanged);
-        }
+    QString path;
+    try {
+        path = pathOnServer(target);
+    } catch (const DbError& e) {
+        throw failed(e, unchanged);
     }
     const QChar sep = path.contains(QLatin1Char('/')) ? QLatin1Char('/') : QLatin1Char('\\');
     const int cut = path.lastIndexOf(sep);
@@ -504,14 +564,7 @@ void FbService::restoreOnServer(const QString& backupFile, const QString& databa
     }
     try {
         if (!replace) {
-            bool exists = true;
-            try {
-                Connection probe;
-                probe.open(target);
-            } catch (const DbError& e) {
-                exists = e.hasCode(isc_instance_conflict) || e.isLockConflict();
-            }
-            if (exists)
+            if (databaseExists(target))
                 throw DbError(QStringLiteral("Die Datenbank \"%1\" gibt es bereits.").arg(database),
                               isc_gbak_db_exists, 0, {}, {isc_gbak_db_exists});
         } else {

@@ -46,7 +46,8 @@ QList<Source> programSources()
     const QDir root(sourceDir());
     for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         if (rankOf(folder) < 0) continue;
-        QDirIterator it(root.filePath(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files);
+        QDirIterator it(root.filePath(folder), {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString file = it.next();
             QFile f(file);
@@ -81,9 +82,10 @@ QString includeFault(const Source& from, const QString& target)
     return {};
 }
 
-// Top-level function bodies: from the line that opens the body to the line
-// that closes it. Our formatting puts a definition's brace at the start of a
-// line ("{" alone) or at the end of a one-line signature at column 0.
+// Function bodies, also of member functions written inside a class: from the
+// line that opens the body to the line that closes it. Our formatting puts a
+// definition's brace on a line of its own ("{") or at the end of a one-line
+// signature. What lies inside a body counts to that body.
 struct FunctionSpan
 {
     int firstLine;
@@ -94,13 +96,13 @@ struct FunctionSpan
 QList<FunctionSpan> functionSpans(const QStringList& lines)
 {
     static const QRegularExpression signature(
-        QStringLiteral("^[A-Za-z_~].*\\)\\s*(const)?\\s*(override)?\\s*\\{\\s*$"));
-    static const QRegularExpression notFunction(
-        QStringLiteral("^(namespace|struct|class|enum|union|extern)\\b"));
+        QStringLiteral("^\\s*[A-Za-z_~].*\\)\\s*(const)?\\s*(override)?\\s*\\{\\s*$"));
+    static const QRegularExpression notFunction(QStringLiteral(
+        "^\\s*(namespace|struct|class|enum|union|extern|if|else|for|while|switch|do|try|catch)\\b"));
     QList<FunctionSpan> spans;
     for (int i = 0; i < lines.size(); ++i) {
         const QString& l = lines.at(i);
-        const bool opens = l == QLatin1String("{") && i > 0 &&
+        const bool opens = l.trimmed() == QLatin1String("{") && i > 0 &&
                            !notFunction.match(lines.at(i - 1)).hasMatch() &&
                            lines.at(i - 1).contains(QLatin1Char(')'));
         if (!opens && !(signature.match(l).hasMatch() && !notFunction.match(l).hasMatch())) continue;
@@ -122,13 +124,6 @@ void report(const QStringList& faults)
     for (const QString& f : faults)
         qWarning().noquote() << f;
     QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 places, listed above").arg(faults.size())));
-}
-
-bool sizeChecked(const Source& s)
-{
-    static const QStringList folders{"app",  "catalogue", "readers", "circulation",
-                                     "data", "reports",   "admin",   "lookup"};
-    return folders.contains(s.folder);
 }
 
 } // namespace
@@ -195,12 +190,23 @@ private Q_SLOTS:
                                "struct S",
                                "{",
                                "    int x;",
+                               "    int m(int a)",
+                               "    {",
+                               "        for (int i = 0; i < a; ++i)",
+                               "        {",
+                               "            x += i;",
+                               "        }",
+                               "        return x;",
+                               "    }",
+                               "    void n() const override {",
+                               "        m(1);",
+                               "    }",
                                "};"};
-        const QList<FunctionSpan> spans = functionSpans(code);
-        QCOMPARE(spans.size(), 2);
-        QCOMPARE(spans.at(0).firstLine, 3);
-        QCOMPARE(spans.at(0).lines, 6);
-        QCOMPARE(spans.at(1).lines, 3);
+        QList<QPair<int, int>> found;
+        for (const FunctionSpan& s : functionSpans(code))
+            found << qMakePair(s.firstLine, s.lines);
+        const QList<QPair<int, int>> expected{{3, 6}, {10, 3}, {17, 7}, {24, 3}};
+        QCOMPARE(found, expected);
     }
 
     void includesPointDownward()
@@ -238,7 +244,6 @@ private Q_SLOTS:
     {
         QStringList faults;
         for (const Source& s : programSources()) {
-            if (!sizeChecked(s)) continue;
             if (s.lines.size() > 900)
                 faults << QStringLiteral("%1: %2 lines").arg(s.path).arg(s.lines.size());
             for (const FunctionSpan& f : functionSpans(s.lines))
