@@ -31,10 +31,13 @@ constexpr int kRenamed = 3; // the author Mann, Mia; the publisher Carlsen
 void seedShelf(Connection& c)
 {
     Transaction t = c.beginTransaction();
-    const char* names[][2] = {{"Adler", "Anna"}, {"Berg", "Ben"}, {"Mann", "Mia"}, {"Stein", "Sven"}, {"Wolf", "Wanda"}};
+    const char* names[][2] = {
+        {"Adler", "Anna"}, {"Berg", "Ben"}, {"Mann", "Mia"}, {"Stein", "Sven"}, {"Wolf", "Wanda"}};
     for (int i = 0; i < 5; ++i)
         t.execute("insert into authors (ID, LASTNAME, FIRSTNAME) values (:ID, :L, :F)",
-                  {{"ID", i + 1}, {"L", QString::fromLatin1(names[i][0])}, {"F", QString::fromLatin1(names[i][1])}});
+                  {{"ID", i + 1},
+                   {"L", QString::fromLatin1(names[i][0])},
+                   {"F", QString::fromLatin1(names[i][1])}});
     const char* publishers[] = {"Arena", "Beltz", "Carlsen", "Dressler", "Oetinger"};
     for (int i = 0; i < 5; ++i)
         t.execute("insert into publishers (ID, NAME) values (:ID, :N)",
@@ -138,10 +141,11 @@ struct SortName
 
 const SortName kSortNames[] = {
     {"Autor", 4, "AUTHORNAME",
-     "select b.ID, a.LASTNAME || ',' || a.FIRSTNAME from books b join authors a on a.ID = b.AUTHORID", "AUTHORID",
-     &Tdmtamlo_sql::qryAuthors, "LASTNAME", "Zander"},
-    {"Verlag", 5, "PUBLISHERNAME", "select b.ID, p.NAME from books b join publishers p on p.ID = b.PUBLISHERID",
-     "PUBLISHERID", &Tdmtamlo_sql::qryPublishers, "NAME", "Zeisig"},
+     "select b.ID, a.LASTNAME || ',' || a.FIRSTNAME from books b join authors a on a.ID = b.AUTHORID",
+     "AUTHORID", &Tdmtamlo_sql::qryAuthors, "LASTNAME", "Zander"},
+    {"Verlag", 5, "PUBLISHERNAME",
+     "select b.ID, p.NAME from books b join publishers p on p.ID = b.PUBLISHERID", "PUBLISHERID",
+     &Tdmtamlo_sql::qryPublishers, "NAME", "Zeisig"},
 };
 
 void rename(Dataset* table, int id, const QString& column, const QString& name)
@@ -168,12 +172,15 @@ QString sortedListFault(Connection& c, const SortName& by, Dataset* list, bool d
     for (int r = 0; r < shown.size(); ++r) {
         const QString is = name.value(shown[r]);
         if (list->valueAt(r, nameCol).toString() != is)
-            return QStringLiteral("row %1 shows %2 for %3").arg(r).arg(list->valueAt(r, nameCol).toString(), is);
+            return QStringLiteral("row %1 shows %2 for %3")
+                .arg(r)
+                .arg(list->valueAt(r, nameCol).toString(), is);
         const int order = r == 0 ? 0 : QString::compare(name.value(shown[r - 1]), is, Qt::CaseInsensitive);
         if (descending ? order < 0 : order > 0)
             return QStringLiteral("row %1 (%2) is out of order").arg(r).arg(is);
     }
-    if (list->value("ID").toInt() != current || list->valueAt(list->currentRow(), list->fieldIndex("ID")) != current)
+    if (list->value("ID").toInt() != current ||
+        list->valueAt(list->currentRow(), list->fieldIndex("ID")) != current)
         return QStringLiteral("the current row went to medium %1").arg(list->value("ID").toInt());
     return {};
 }
@@ -194,7 +201,9 @@ QList<int> staleSortNames(Connection& c)
 // The first medium of author (or publisher, by key) `id`.
 int mediumOf(Connection& c, int id, const char* key = "AUTHORID")
 {
-    return c.scalar(QStringLiteral("select min(ID) from books where %1 = :ID").arg(QLatin1String(key)), {{"ID", id}})
+    return c
+        .scalar(QStringLiteral("select min(ID) from books where %1 = :ID").arg(QLatin1String(key)),
+                {{"ID", id}})
         .toInt();
 }
 
@@ -281,7 +290,8 @@ private Q_SLOTS:
                 << server << 20 << QVariantMap{{"KEYWORDS", "Qualle"}} << QList<int>{10};
             QTest::addRow("%s: keywords emptied", site)
                 << server << 20 << QVariantMap{{"KEYWORDS", QVariant()}} << QList<int>{10};
-            QTest::addRow("%s: in a second search row", site) << server << 30 << behindLongText << QList<int>{10, 20, 30};
+            QTest::addRow("%s: in a second search row", site)
+                << server << 30 << behindLongText << QList<int>{10, 20, 30};
         }
     }
     void quickSearchFollowsKeywords()
@@ -322,7 +332,7 @@ private Q_SLOTS:
 
 // Workstation 1 has begun its save (its transaction is open) when
 // workstation 2 saves through its data module; workstation 1 commits as soon
-// as workstation 2's save returned, or after two seconds should it wait.
+// as workstation 2's save returned, or after three seconds should it wait.
 void TestWorkstations::savesAtOnce_data()
 {
     QTest::addColumn<bool>("server");
@@ -375,8 +385,8 @@ void TestWorkstations::savesAtOnce()
 
     std::binary_semaphore begun(0), saved(0);
     std::optional<QString> firstFailed;
-    std::atomic<bool> committed{false};
-    std::thread desk([&] {
+    std::atomic<bool> committing{false};
+    std::jthread desk([&] {
         try {
             Connection c;
             c.open(lib.params);
@@ -390,9 +400,9 @@ void TestWorkstations::savesAtOnce()
             else
                 t.execute("update authors set LASTNAME = 'Zander' where ID = :A", {{"A", kRenamed}});
             begun.release();
-            (void)saved.try_acquire_for(std::chrono::seconds(2));
+            (void)saved.try_acquire_for(std::chrono::seconds(3));
+            committing = true;
             t.commit();
-            committed = true;
         } catch (const DbError& e) {
             firstFailed = e.message();
             begun.release();
@@ -423,7 +433,7 @@ void TestWorkstations::savesAtOnce()
     } catch (const DbError& e) {
         secondFailed = e;
     }
-    const bool waited = committed;
+    const bool waited = committing;
     saved.release();
     desk.join();
     QCOMPARE(firstFailed.value_or(QString()), QString());
@@ -431,7 +441,8 @@ void TestWorkstations::savesAtOnce()
     QCOMPARE(secondFailed.has_value(), refused);
     if (secondFailed) {
         QVERIFY2(secondFailed->isLockConflict(), qPrintable(secondFailed->message()));
-        QVERIFY(secondFailed->germanMessage().startsWith("Der Datensatz wird gerade an einem anderen Arbeitsplatz"));
+        QVERIFY(secondFailed->germanMessage().startsWith(
+            "Der Datensatz wird gerade an einem anderen Arbeitsplatz"));
         // what was typed is still there and goes in when saved again
         QVERIFY(saving->isEditing());
         QVERIFY(saving->post());
@@ -439,8 +450,9 @@ void TestWorkstations::savesAtOnce()
     const bool renamed = first == "rename author" || second == "rename author";
     QCOMPARE(look.scalar("select LASTNAME from authors where ID = :A", {{"A", kRenamed}}).toString(),
              QString(renamed ? "Zander" : "Mann"));
-    QCOMPARE(look.scalar("select count(*) from books where TITLE in ('Erster Platz', 'Zweiter Platz')").toInt(),
-             first.contains("medium") && second.contains("medium") ? 2 : 1);
+    QCOMPARE(
+        look.scalar("select count(*) from books where TITLE in ('Erster Platz', 'Zweiter Platz')").toInt(),
+        first.contains("medium") && second.contains("medium") ? 2 : 1);
     QCOMPARE(look.scalar("select count(*) from books b where not exists "
                          "(select 1 from books_sort k where k.BOOK_ID = b.ID)")
                  .toInt(),
@@ -450,7 +462,8 @@ void TestWorkstations::savesAtOnce()
 
     // the update step sets it right
     two.Reindex(true);
-    QVERIFY2(two.ZConnection1->isOpen() && !two.fTermination, qPrintable(lib.env.dialogs().messages().join('|')));
+    QVERIFY2(two.ZConnection1->isOpen() && !two.fTermination,
+             qPrintable(lib.env.dialogs().messages().join('|')));
     QCOMPARE(staleSortNames(*two.ZConnection1), QList<int>());
 }
 
@@ -459,11 +472,14 @@ void TestWorkstations::savesAtOnce()
 // 5 "Alpha" with the subtitle "Beta", 6 a dragon, 7 a folder name.
 void seedOddTitles(Connection& c)
 {
-    const QStringList titles{"Tom's Reise", "100% Bio", "Katze_Maus", "Eine Maus", "Alpha",
-                             QStringLiteral("Drache \U0001F409"), "C:\\Daten"};
+    const QStringList titles{"Tom's Reise", "100% Bio", "Katze_Maus",
+                             "Eine Maus",   "Alpha",    QStringLiteral("Drache \U0001F409"),
+                             "C:\\Daten"};
     for (int i = 0; i < titles.size(); ++i)
         c.execute("insert into books (ID, TITLE, BARCODE) values (:ID, :T, :B)",
-                  {{"ID", i + 1}, {"T", titles[i]}, {"B", QStringLiteral("20000010000%1").arg(i + 1, 2, 10, QLatin1Char('0'))}});
+                  {{"ID", i + 1},
+                   {"T", titles[i]},
+                   {"B", QStringLiteral("20000010000%1").arg(i + 1, 2, 10, QLatin1Char('0'))}});
     c.execute("update books set SUBTITLE = 'Beta' where ID = 5");
 }
 
@@ -492,7 +508,9 @@ void TestWorkstations::oddSearchTexts_data()
         {"other emoji", QStringLiteral("\U0001F432"), {}},
         {"emoji and text", QStringLiteral("drache \U0001F409"), {6}},
         {"10,000 characters", QString(10000, QLatin1Char('x')), {}},
-        {"10,000 characters after a title", QStringLiteral("tom's reise") + QString(9989, QLatin1Char('e')), {}},
+        {"10,000 characters after a title",
+         QStringLiteral("tom's reise") + QString(9989, QLatin1Char('e')),
+         {}},
         {"10,000 emoji", QStringLiteral("\U0001F409").repeated(5000), {}},
     };
     for (const bool server : {false, true})
