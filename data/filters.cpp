@@ -78,6 +78,8 @@ QString idList(Dataset* ds, const QString& prefix, const QVariantList& ids)
 QString mediaHits(Dataset* ds, const QString& text)
 {
     const QChar separator(1); // between the columns of a search row
+    // every part names its column, as any of them may come first
+    const QString fromBooks = QStringLiteral("select b.ID as HIT_ID from books b where ");
     QStringList any;
     if (!text.contains(separator))
         any << QStringLiteral("select w.BOOK_ID as HIT_ID from BOOKS_WORDS w where w.WORDS") + kLike;
@@ -88,23 +90,21 @@ QString mediaHits(Dataset* ds, const QString& text)
                                            text);
     if (!authors.isEmpty()) {
         const QString ids = idList(ds, QStringLiteral("A"), authors);
-        any << QStringLiteral("select b.ID from books b where ") +
-                   (ids.isEmpty()
-                        ? QStringLiteral("upper(") + SharedSql::booksAuthorName() + QLatin1Char(')') + kLike
-                        : QStringLiteral("b.AUTHORID") + ids);
+        any << fromBooks + (ids.isEmpty() ? QStringLiteral("upper(") + SharedSql::booksAuthorName() +
+                                                QLatin1Char(')') + kLike
+                                          : QStringLiteral("b.AUTHORID") + ids);
     }
     const QVariantList publishers =
         idsByName(conn, QStringLiteral("select p.ID from publishers p where upper(p.name)"), text);
     if (!publishers.isEmpty()) {
         const QString ids = idList(ds, QStringLiteral("P"), publishers);
-        any << QStringLiteral("select b.ID from books b where ") +
-                   (ids.isEmpty() ? QStringLiteral("upper(") + SharedSql::booksPublisherName() +
-                                        QLatin1Char(')') + kLike
-                                  : QStringLiteral("b.PUBLISHERID") + ids);
+        any << fromBooks + (ids.isEmpty() ? QStringLiteral("upper(") + SharedSql::booksPublisherName() +
+                                                QLatin1Char(')') + kLike
+                                          : QStringLiteral("b.PUBLISHERID") + ids);
     }
     // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
-    any << QStringLiteral("select b.ID from books b where b.BARCODE") + kEqualsText;
-    any << QStringLiteral("select b.ID from books b where b.ISBN") + kEqualsText;
+    any << fromBooks + QStringLiteral("b.BARCODE") + kEqualsText;
+    any << fromBooks + QStringLiteral("b.ISBN") + kEqualsText;
     return any.join(QStringLiteral("\nunion "));
 }
 
