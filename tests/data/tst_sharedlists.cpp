@@ -209,7 +209,7 @@ int mediumOf(Connection& c, int id, const char* key = "AUTHORID")
 
 } // namespace
 
-class TestWorkstations : public QObject
+class TestSharedLists : public QObject
 {
     Q_OBJECT
 
@@ -333,7 +333,7 @@ private Q_SLOTS:
 // Workstation 1 has begun its save (its transaction is open) when
 // workstation 2 saves through its data module; workstation 1 commits as soon
 // as workstation 2's save returned, or after three seconds should it wait.
-void TestWorkstations::savesAtOnce_data()
+void TestSharedLists::savesAtOnce_data()
 {
     QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("first");
@@ -367,7 +367,7 @@ void TestWorkstations::savesAtOnce_data()
                 << c.refused << c.leftBehind;
 }
 
-void TestWorkstations::savesAtOnce()
+void TestSharedLists::savesAtOnce()
 {
     QFETCH(bool, server);
     QFETCH(QString, first);
@@ -483,7 +483,7 @@ void seedOddTitles(Connection& c)
     c.execute("update books set SUBTITLE = 'Beta' where ID = 5");
 }
 
-void TestWorkstations::oddSearchTexts_data()
+void TestSharedLists::oddSearchTexts_data()
 {
     QTest::addColumn<bool>("server");
     QTest::addColumn<QString>("text");
@@ -518,7 +518,7 @@ void TestWorkstations::oddSearchTexts_data()
             QTest::addRow("%s: %s", server ? "server" : "embedded", name) << server << text << expected;
 }
 
-void TestWorkstations::oddSearchTexts()
+void TestSharedLists::oddSearchTexts()
 {
     QFETCH(bool, server);
     QFETCH(QString, text);
@@ -540,5 +540,5 @@ void TestWorkstations::oddSearchTexts()
     QCOMPARE(m_searchLibrary->env.dialogs().messages(), QStringList());
 }
 
-QTEST_GUILESS_MAIN(TestWorkstations)
-#include "tst_workstations.moc"
+QTEST_GUILESS_MAIN(TestSharedLists)
+#include "tst_sharedlists.moc"
