@@ -353,6 +353,8 @@ void TestSharedLists::savesAtOnce_data()
         {"new medium", "new medium", false, false, false},
         // the sort row of the medium is the rename's
         {"rename author", "edit medium", true, true, false},
+        // keywords are no sort column: the medium's sort row is not written
+        {"rename author", "edit keywords", false, false, false},
         {"edit medium", "rename author", true, true, false},
         // the engine checks the author a new medium points to: it waits for
         // the rename and reads the new name
@@ -419,7 +421,7 @@ void TestSharedLists::savesAtOnce()
             rename(two.qryAuthors, kRenamed, "LASTNAME", "Zander");
         } else {
             two.SetzeFilter(books, MediaSearch{});
-            if (second == "edit medium") {
+            if (second.startsWith("edit")) {
                 QVERIFY(books->locate("ID", mediumTwo));
                 books->edit();
             } else {
@@ -427,7 +429,7 @@ void TestSharedLists::savesAtOnce()
                 books->setValue("BARCODE", "2000001999972");
                 books->setValue("AUTHORID", kRenamed);
             }
-            books->setValue("TITLE", "Zweiter Platz");
+            books->setValue(second == "edit keywords" ? "KEYWORDS" : "TITLE", "Zweiter Platz");
             books->post();
         }
     } catch (const DbError& e) {
@@ -450,9 +452,10 @@ void TestSharedLists::savesAtOnce()
     const bool renamed = first == "rename author" || second == "rename author";
     QCOMPARE(look.scalar("select LASTNAME from authors where ID = :A", {{"A", kRenamed}}).toString(),
              QString(renamed ? "Zander" : "Mann"));
-    QCOMPARE(
-        look.scalar("select count(*) from books where TITLE in ('Erster Platz', 'Zweiter Platz')").toInt(),
-        first.contains("medium") && second.contains("medium") ? 2 : 1);
+    QCOMPARE(look.scalar("select count(*) from books where TITLE in ('Erster Platz', 'Zweiter Platz') "
+                         "or KEYWORDS = 'Zweiter Platz'")
+                 .toInt(),
+             second == "rename author" || first == "rename author" ? 1 : 2);
     QCOMPARE(look.scalar("select count(*) from books b where not exists "
                          "(select 1 from books_sort k where k.BOOK_ID = b.ID)")
                  .toInt(),
