@@ -148,23 +148,30 @@ static QString expandComputed(const QString& text, bool* found)
     return out;
 }
 
-// The column of the narrow sort rows (BOOKS_SORT k) that serves an order of
-// the media list, with the rest of the order behind it ("COLLATE ..",
-// "DESC"); empty for an order they do not serve.
-static QString sortRowsOrder(const QString& order)
+// The narrow sort rows that serve an order of the media list: their table
+// (as k) and the order over them, with the rest of the given order behind
+// the column ("COLLATE ..", "DESC"); empty for an order they do not serve.
+struct SortRows
 {
-    static const char* const served[][2] = {{"TITLE", "k.SORT_TITLE"},
-                                            {"AUTHORNAME", "k.SORT_AUTHOR"},
-                                            {"PUBLISHERNAME", "k.SORT_PUBLISHER"},
-                                            {"BARCODE", "k.SORT_BARCODE"},
-                                            {"CREATEDATE", "k.SORT_CREATEDATE"},
-                                            {"ID", "k.BOOK_ID"}};
+    QString table;
+    QString order;
+    bool served() const { return !table.isEmpty(); }
+};
+
+static SortRows sortRows(const QString& order)
+{
+    static const char* const served[][3] = {{"TITLE", "BOOKS_SORT", "k.SORT_TITLE"},
+                                            {"AUTHORNAME", "BOOKS_NAMES", "k.SORT_AUTHOR"},
+                                            {"PUBLISHERNAME", "BOOKS_NAMES", "k.SORT_PUBLISHER"},
+                                            {"BARCODE", "BOOKS_SORT", "k.SORT_BARCODE"},
+                                            {"CREATEDATE", "BOOKS_SORT", "k.SORT_CREATEDATE"},
+                                            {"ID", "BOOKS_SORT", "k.BOOK_ID"}};
     const QString trimmed = order.trimmed();
     const qsizetype end = trimmed.indexOf(QLatin1Char(' '));
     const QString column = (end < 0 ? trimmed : trimmed.left(end)).toUpper();
     for (const auto& s : served)
         if (column == QLatin1String(s[0]))
-            return QLatin1String(s[1]) + (end < 0 ? QString() : trimmed.mid(end));
+            return {QLatin1String(s[1]), QLatin1String(s[2]) + (end < 0 ? QString() : trimmed.mid(end))};
     return {};
 }
 
@@ -177,11 +184,10 @@ QString booksList(const QString& where, const QString& order)
     if (order.trimmed().isEmpty()) return booksBase() + condition;
     // Every medium in an order the sort rows serve: their index gives the
     // first page at once, in the order their keys come.
-    const QString narrow = sortRowsOrder(order);
-    if (condition.isEmpty() && !narrow.isEmpty())
-        return QStringLiteral("select ") + booksColumns() +
-               QStringLiteral("\nfrom BOOKS_SORT k\ninner join books b on b.ID = k.BOOK_ID\nORDER BY ") +
-               narrow;
+    const SortRows narrow = sortRows(order);
+    if (condition.isEmpty() && narrow.served())
+        return QStringLiteral("select ") + booksColumns() + QStringLiteral("\nfrom ") + narrow.table +
+               QStringLiteral(" k\ninner join books b on b.ID = k.BOOK_ID\nORDER BY ") + narrow.order;
     const QString keyOrder = expandComputed(order, &computedOrder);
     if (!computedOrder) return booksBase() + condition + QStringLiteral("\nORDER BY ") + order;
     // Sorted by a name from another table: only the keys are sorted, the rows
@@ -219,9 +225,10 @@ QString booksSearchList(const QString& hits, const QString& where, const QString
 QString booksKeys(const QString& where, const QString& order)
 {
     // The whole list walks the narrow sort rows where they serve the order.
-    const QString narrow = sortRowsOrder(order);
-    if (where.trimmed().isEmpty() && !narrow.isEmpty())
-        return QStringLiteral("select k.BOOK_ID from BOOKS_SORT k\nORDER BY ") + narrow;
+    const SortRows narrow = sortRows(order);
+    if (where.trimmed().isEmpty() && narrow.served())
+        return QStringLiteral("select k.BOOK_ID from ") + narrow.table + QStringLiteral(" k\nORDER BY ") +
+               narrow.order;
     return booksWhereAndOrder(QStringLiteral("select b.ID from books b"), where, order);
 }
 

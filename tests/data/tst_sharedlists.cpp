@@ -191,7 +191,7 @@ QList<int> staleSortNames(Connection& c)
     QList<int> out;
     for (const Row& row :
          c.select("select b.ID from books b join authors a on a.ID = b.AUTHORID "
-                  "left join books_sort k on k.BOOK_ID = b.ID "
+                  "left join books_names k on k.BOOK_ID = b.ID "
                   "where k.SORT_AUTHOR is distinct from a.LASTNAME || ',' || a.FIRSTNAME order by b.ID")
              .rows)
         out << row.value(0).toInt();
@@ -352,10 +352,11 @@ void TestSharedLists::savesAtOnce_data()
         {"edit medium", "edit medium", false, false, false},
         {"new medium", "new medium", false, false, false},
         // the sort row of the medium is the rename's
-        {"rename author", "edit medium", true, true, false},
-        // keywords are no sort column: the medium's sort row is not written
+        // the names have sort rows of their own: a medium saved while its
+        // author is renamed writes other rows than the rename
+        {"rename author", "edit medium", false, false, false},
         {"rename author", "edit keywords", false, false, false},
-        {"edit medium", "rename author", true, true, false},
+        {"edit medium", "rename author", false, false, false},
         // the engine checks the author a new medium points to: it waits for
         // the rename and reads the new name
         {"rename author", "new medium", true, false, false},
@@ -457,7 +458,8 @@ void TestSharedLists::savesAtOnce()
                  .toInt(),
              second == "rename author" || first == "rename author" ? 1 : 2);
     QCOMPARE(look.scalar("select count(*) from books b where not exists "
-                         "(select 1 from books_sort k where k.BOOK_ID = b.ID)")
+                         "(select 1 from books_sort k where k.BOOK_ID = b.ID) or not exists "
+                         "(select 1 from books_names n where n.BOOK_ID = b.ID)")
                  .toInt(),
              0);
     const QList<int> stale = staleSortNames(look);

@@ -454,6 +454,7 @@ private Q_SLOTS:
                                        "drop procedure P_REBUILD_LISTKEYS;\n"
                                        "drop procedure P_BOOK_LISTKEYS;\n"
                                        "drop table BOOKS_SORT;\n"
+                                       "drop table BOOKS_NAMES;\n"
                                        "drop table BOOKS_WORDS;\n"
                                        "update settings set database_version = 0.990;\n"));
         const int reader = lib.reader();
@@ -485,12 +486,12 @@ private Q_SLOTS:
             QCOMPARE(lib.count(QStringLiteral(
                          "select count(*) from books_words where words starting with 'ALTE ZEITEN'")),
                      1);
-            QCOMPARE(c.scalar(QStringLiteral("select sort_author from books_sort k join books b on b.id = "
+            QCOMPARE(c.scalar(QStringLiteral("select sort_author from books_names k join books b on b.id = "
                                              "k.book_id where b.authorid = 9"))
                          .toString(),
                      QStringLiteral("Neu,Anna"));
             // a name left behind by a rename on another workstation is set right
-            c.execute(QStringLiteral("update books_sort set sort_author = 'Alt,Anna' where sort_author = "
+            c.execute(QStringLiteral("update books_names set sort_author = 'Alt,Anna' where sort_author = "
                                      "'Neu,Anna'"));
         }
         QCOMPARE(procedureSources(c), sourcesBefore);
