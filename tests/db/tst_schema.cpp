@@ -444,6 +444,11 @@ private Q_SLOTS:
         Library lib(c);
         const QStringList sourcesBefore = procedureSources(c);
         const int tipsBefore = lib.count(QStringLiteral("select count(*) from tips"));
+        const QString listIndices = QStringLiteral(
+            "select list(trim(rdb$index_name), ',') from (select rdb$index_name from rdb$indices where "
+            "rdb$relation_name in ('BOOKS_SORT', 'BOOKS_NAMES', 'BOOKS_WORDS') order by 1)");
+        const QString indicesBefore = c.scalar(listIndices).toString();
+        QVERIFY(indicesBefore.contains(QLatin1String("IX_BOOKS_NAMES_AUTHOR_DESC")));
         // the previous version: no scanner-app port, no barcode index, no
         // sort and search rows of the media list
         c.executeScript(QStringLiteral("alter table settings drop invappport;\n"
@@ -486,6 +491,7 @@ private Q_SLOTS:
             QCOMPARE(lib.count(QStringLiteral(
                          "select count(*) from books_words where words starting with 'ALTE ZEITEN'")),
                      1);
+            QCOMPARE(c.scalar(listIndices).toString(), indicesBefore);
             QCOMPARE(c.scalar(QStringLiteral("select sort_author from books_names k join books b on b.id = "
                                              "k.book_id where b.authorid = 9"))
                          .toString(),
