@@ -20,5 +20,9 @@ QString DbError::germanMessage() const
         return QStringLiteral("Der Datensatz wird gerade an einem anderen Arbeitsplatz bearbeitet.\n"
                               "Bitte versuchen Sie es in einigen Sekunden noch einmal.\n\n") +
                m_message;
+    if (isUniqueViolation())
+        return QStringLiteral("Diesen Eintrag gibt es schon: ein anderer Datensatz hat denselben Namen oder "
+                              "Schlüssel.\n\n") +
+               m_message;
     return m_message;
 }

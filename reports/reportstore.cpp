@@ -1,4 +1,5 @@
 #include "reports/reportstore.h"
+#include "platform/DbError.h"
 
 #include "data/dmTamlo.h"
 #include "data/settings.h"
@@ -133,7 +134,7 @@ void saveReportToBLOB(Tdmtamlo_sql& dm, const QString& reportName, const QString
     const QByteArray bytes = readTemplateFile(path);
     const QDateTime fileDate = QFileInfo(path).lastModified();
     const QString repPath = TSettings(dm.qrySettings).repPath();
-    if (hasRow) {
+    const auto updateRow = [&] {
         const bool db = repType != QLatin1String("Datei");
         SqlParams p{{"Filename", file},
                     {"ReportName", key},
@@ -146,24 +147,34 @@ void saveReportToBLOB(Tdmtamlo_sql& dm, const QString& reportName, const QString
                                     "report = :newReport, FileDate = :FileDate, UpdateDate = :UpdateDate "
                                     "where upper(Internalname)=upper(:ReportName)"),
                      p);
+    };
+    if (hasRow) {
+        updateRow();
         return;
     }
     // The dates are kept from the start, so that the first print does not
     // take the copy just made for an older one.
-    conn.execute(QStringLiteral("Insert Into Reports "
-                                "(Mandant, InternalName, Description, FilePath, Filename, Type, Report, "
-                                "FileDate, UpdateDate) "
-                                "VALUES (:Mandant, :InternalName, :Description, :FilePath, :Filename, :Type, "
-                                ":Report, :FileDate, :UpdateDate)"),
-                 {{"Mandant", 1},
-                  {"InternalName", key},
-                  {"Description", key},
-                  {"FilePath", repPath},
-                  {"Filename", file},
-                  {"Type", QStringLiteral("DB")},
-                  {"Report", bytes},
-                  {"FileDate", fileDate},
-                  {"UpdateDate", QDateTime::currentDateTime()}});
+    try {
+        conn.execute(QStringLiteral("Insert Into Reports "
+                                    "(Mandant, InternalName, Description, FilePath, Filename, Type, Report, "
+                                    "FileDate, UpdateDate) "
+                                    "VALUES (:Mandant, :InternalName, :Description, :FilePath, :Filename, "
+                                    ":Type, :Report, :FileDate, :UpdateDate)"),
+                     {{"Mandant", 1},
+                      {"InternalName", key},
+                      {"Description", key},
+                      {"FilePath", repPath},
+                      {"Filename", file},
+                      {"Type", QStringLiteral("DB")},
+                      {"Report", bytes},
+                      {"FileDate", fileDate},
+                      {"UpdateDate", QDateTime::currentDateTime()}});
+    } catch (const DbError& e) {
+        // another workstation stored the same template meanwhile: one row
+        // per name, and this save goes into it
+        if (!e.isUniqueViolation()) throw;
+        updateRow();
+    }
 }
 
 QDateTime getReportDate(Tdmtamlo_sql& dm, const QString& report, const QString& field)

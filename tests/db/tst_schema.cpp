@@ -460,11 +460,17 @@ private Q_SLOTS:
                                        "drop procedure P_BOOK_LISTKEYS;\n"
                                        "drop table BOOKS_SORT;\n"
                                        "drop table BOOKS_NAMES;\n"
+                                       "drop index UX_REPORTS_NAME;\n"
                                        "drop table BOOKS_WORDS;\n"
                                        "update settings set database_version = 0.990;\n"));
         const int reader = lib.reader();
         lib.book({{"READERID", reader}, {"ISSCHOOLBOOK", QVariant()}, {"TITLE", "Alte Zeiten"}});
         c.execute(QStringLiteral("insert into authors (ID, LASTNAME, FIRSTNAME) values (9, 'Neu', 'Anna')"));
+        // a template two workstations stored at once before
+        for (const char* copy : {"erste", "zweite"})
+            c.execute(
+                QStringLiteral("insert into reports (INTERNALNAME, DESCRIPTION) values ('REP_Lend', :D)"),
+                {{"D", QString::fromLatin1(copy)}});
         lib.book({{"TITLE", "Neue Zeiten"}, {"AUTHORID", 9}});
 
         for (int run = 0; run < 2; ++run) {
@@ -492,6 +498,13 @@ private Q_SLOTS:
                          "select count(*) from books_words where words starting with 'ALTE ZEITEN'")),
                      1);
             QCOMPARE(c.scalar(listIndices).toString(), indicesBefore);
+            QCOMPARE(c.scalar(QStringLiteral("select list(description) from reports where internalname = "
+                                             "'REP_Lend'"))
+                         .toString(),
+                     QStringLiteral("zweite"));
+            QCOMPARE(lib.count(QStringLiteral("select count(*) from rdb$indices where rdb$index_name = "
+                                              "'UX_REPORTS_NAME' and rdb$unique_flag = 1")),
+                     1);
             QCOMPARE(c.scalar(QStringLiteral("select sort_author from books_names k join books b on b.id = "
                                              "k.book_id where b.authorid = 9"))
                          .toString(),

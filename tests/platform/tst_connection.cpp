@@ -245,6 +245,9 @@ private Q_SLOTS:
             QFAIL("duplicate unique index accepted");
         } catch (const DbError& e) {
             QVERIFY2(e.isUniqueViolation(), qPrintable(e.message()));
+            // the librarian reads what happened, the engine's text follows
+            QVERIFY(e.germanMessage().startsWith(QStringLiteral("Diesen Eintrag gibt es schon")));
+            QVERIFY(e.germanMessage().endsWith(e.message()));
         }
         conn.execute(QStringLiteral("insert into PARENT values (1)"));
         conn.execute(QStringLiteral("insert into CHILD values (1, 1)"));

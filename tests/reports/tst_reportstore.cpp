@@ -3,6 +3,7 @@
 // file, and the download of a standard template.
 #include "data/dmTamlo.h"
 #include "data/settings.h"
+#include "platform/DbError.h"
 #include "platform/Paths.h"
 #include "reports/reportstore.h"
 #include "support/TestDataModule.h"
@@ -13,6 +14,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <chrono>
+#include <semaphore>
+#include <thread>
 
 using namespace ReportStore;
 
@@ -99,6 +103,7 @@ private Q_SLOTS:
     void storeInsertsDbRow_data();
     void storeInsertsDbRow();
     void storeDatei();
+    void twoWorkstationsStoreTheSameTemplate();
     void storedCopyWins();
     void newerFileNotice();
     void twoKeysShareAFile();
@@ -172,6 +177,41 @@ void TestReportStore::storeInsertsDbRow()
     QCOMPARE(s.rows("REP_Lend").size(), 1);
     QCOMPARE(s.rows("REP_Lend").value(0, "REPORT").toByteArray(), QByteArray("<report>v2</report>"));
     QVERIFY(s.rows("REP_Lend").value(0, "FILEPATH").isNull());
+}
+
+// Another workstation stores the same template at the same moment (its row
+// is not committed yet when this one looks): one row stays, holding this
+// workstation's save, which came last.
+void TestReportStore::twoWorkstationsStoreTheSameTemplate()
+{
+    Store s;
+    s.write("Lend.fr3", "<report>mine</report>");
+    std::binary_semaphore begun(0);
+    QString otherFailed;
+    std::thread other([&] {
+        try {
+            Connection c;
+            c.open(s.t->db.params());
+            Transaction t = c.beginTransaction();
+            t.execute("insert into reports (MANDANT, INTERNALNAME, FILENAME, TYPE, REPORT) values "
+                      "(1, 'rep_lend', 'Lend.fr3', 'DB', :R)",
+                      {{"R", QByteArray("<report>other</report>")}});
+            begun.release();
+            std::this_thread::sleep_for(std::chrono::milliseconds(800));
+            t.commit();
+        } catch (const DbError& e) {
+            otherFailed = e.message();
+            begun.release();
+        }
+    });
+    begun.acquire();
+    saveReportToBLOB(s.dm(), "REP_Lend", {}, "DB");
+    other.join();
+    QCOMPARE(otherFailed, QString());
+    const ResultSet rs = s.rows("REP_Lend");
+    QCOMPARE(rs.size(), 1);
+    QCOMPARE(rs.value(0, "REPORT").toByteArray(), QByteArray("<report>mine</report>"));
+    QCOMPARE(getReportLocation(s.dm(), "REP_Lend"), QStringLiteral("DB"));
 }
 
 void TestReportStore::storeDatei()
