@@ -184,10 +184,10 @@ void sound(const Outcome& outcome)
 QDate dueDate(Connection& conn, int protocolId)
 {
     // Read only: a writing transaction would cost one more page written to disk after each loan.
-    const ResultSet rs =
-        conn.selectReadOnly(QStringLiteral("select DATE_BACK_EXPECTED from protocol where ID = :ID"),
-                            {{QStringLiteral("ID"), protocolId}});
-    return rs.isEmpty() ? QDate() : rs.value(0, 0).toDate();
+    return conn
+        .scalarReadOnly(QStringLiteral("select DATE_BACK_EXPECTED from protocol where ID = :ID"),
+                        {{QStringLiteral("ID"), protocolId}})
+        .toDate();
 }
 
 } // namespace Automatik

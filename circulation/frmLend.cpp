@@ -1,7 +1,6 @@
 // The lending window: construction, layout and lifecycle. The searches and
 // bookings are in frmLendBooking.cpp.
 #include "circulation/frmLend.h"
-#include "platform/uiButtonRow.h"
 
 #include "catalogue/uiMediaWidgets.h"
 #include "circulation/fmProtocolList.h"
@@ -11,6 +10,7 @@
 #include "platform/Money.h"
 #include "platform/RegistryStore.h"
 #include "platform/uiApplication.h"
+#include "platform/uiButtonRow.h"
 #include "platform/uiDataBinder.h"
 #include "reports/receipts.h"
 #include "reports/reportstore.h"

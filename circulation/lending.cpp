@@ -374,9 +374,10 @@ int deleteOpenProtocolRows(Connection& conn, int bookId)
 
 QByteArray coverImage(Connection& conn, int imageId)
 {
-    const ResultSet rs = conn.selectReadOnly(QStringLiteral("select image from images where id=:ID"),
-                                             {{QStringLiteral("ID"), imageId}});
-    return rs.isEmpty() ? QByteArray() : rs.value(0, 0).toByteArray();
+    return conn
+        .scalarReadOnly(QStringLiteral("select image from images where id=:ID"),
+                        {{QStringLiteral("ID"), imageId}})
+        .toByteArray();
 }
 
 QString countText(int bookCount, int schoolbookCount)

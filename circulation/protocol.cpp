@@ -171,9 +171,10 @@ QString readerFullName(Connection& conn, int readerId)
 
 int bookOfLoan(Connection& conn, int protocolId)
 {
-    const ResultSet rs = conn.selectReadOnly(QStringLiteral("select bookid from protocol where id = :ID"),
-                                             {{QStringLiteral("ID"), protocolId}});
-    return rs.isEmpty() ? 0 : rs.value(0, 0).toInt();
+    return conn
+        .scalarReadOnly(QStringLiteral("select bookid from protocol where id = :ID"),
+                        {{QStringLiteral("ID"), protocolId}})
+        .toInt();
 }
 
 QString historyStartUpdateSql(int days)

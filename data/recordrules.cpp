@@ -62,7 +62,7 @@ void AfterInsert(Tdmtamlo_sql& dm, Dataset& ds, Kind kind)
         ds.setValue(QStringLiteral("ANTOLIN"), 0);
         // the type the settings name "Standardtyp bei Medienerfassung"
         if (ds.hasField(QStringLiteral("MEDIATYPE")) && isEmptyValue(ds, QStringLiteral("MEDIATYPE"))) {
-            const QVariant type = dm.ZConnection1->scalar(
+            const QVariant type = dm.ZConnection1->scalarReadOnly(
                 QStringLiteral("select first 1 ID from MEDIATYPES where ISDEFAULT = 1 order by ID"));
             if (!type.isNull()) ds.setValue(QStringLiteral("MEDIATYPE"), type);
         }

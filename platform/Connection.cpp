@@ -640,6 +640,12 @@ ResultSet Connection::selectReadOnly(const QString& sql, const SqlParams& params
     return r;
 }
 
+QVariant Connection::scalarReadOnly(const QString& sql, const SqlParams& params)
+{
+    const ResultSet r = selectReadOnly(sql, params);
+    return r.isEmpty() ? QVariant() : r.rows.first().value(0);
+}
+
 std::unique_ptr<Cursor> Connection::openCursor(const QString& sql, const SqlParams& params)
 {
     ITransaction* tra = d->startTransaction(true);

@@ -162,6 +162,8 @@ public:
     // transaction: the engine ends it without writing anything, where the
     // end of a writing one costs a page written to disk.
     ResultSet selectReadOnly(const QString& sql, const SqlParams& params = {});
+    // The first column of the first row of such a select (null without one).
+    QVariant scalarReadOnly(const QString& sql, const SqlParams& params = {});
     std::unique_ptr<Cursor> openCursor(const QString& sql, const SqlParams& params = {});
     QVariantMap callProcedure(const QString& name, const SqlParams& inputs = {});
     ResultSet selectProcedure(const QString& name, const SqlParams& inputs = {});
