@@ -175,29 +175,6 @@ static SortRows sortRows(const QString& order)
     return {};
 }
 
-QString booksList(const QString& where, const QString& order)
-{
-    bool computedWhere = false, computedOrder = false;
-    const QString condition = where.trimmed().isEmpty()
-                                  ? QString()
-                                  : QStringLiteral("\nwhere ") + expandComputed(where, &computedWhere);
-    if (order.trimmed().isEmpty()) return booksBase() + condition;
-    // Every medium in an order the sort rows serve: their index gives the
-    // first page at once, in the order their keys come.
-    const SortRows narrow = sortRows(order);
-    if (condition.isEmpty() && narrow.served())
-        return QStringLiteral("select ") + booksColumns() + QStringLiteral("\nfrom ") + narrow.table +
-               QStringLiteral(" k\ninner join books b on b.ID = k.BOOK_ID\nORDER BY ") + narrow.order;
-    const QString keyOrder = expandComputed(order, &computedOrder);
-    if (!computedOrder) return booksBase() + condition + QStringLiteral("\nORDER BY ") + order;
-    // Sorted by a name from another table: only the keys are sorted, the rows
-    // are read in that order afterwards.
-    return QStringLiteral("select ") + booksColumns() +
-           QStringLiteral("\nfrom (select b.ID as K_ID from books b") + condition +
-           QStringLiteral("\nORDER BY ") + keyOrder +
-           QStringLiteral(") k\ninner join books b on b.ID = k.K_ID");
-}
-
 // A select with a where-condition and an order, each left out when empty.
 static QString whereAndOrder(const QString& select, const QString& where, const QString& order)
 {
@@ -212,6 +189,30 @@ static QString booksWhereAndOrder(const QString& select, const QString& where, c
 {
     bool computed = false;
     return whereAndOrder(select, expandComputed(where, &computed), expandComputed(order, &computed));
+}
+
+// The text names a computed column (outside string literals).
+static bool namesComputed(const QString& text)
+{
+    bool computed = false;
+    expandComputed(text, &computed);
+    return computed;
+}
+
+QString booksList(const QString& where, const QString& order)
+{
+    // Every medium in an order the sort rows serve: their index gives the
+    // first page at once, in the order their keys come.
+    const SortRows narrow = sortRows(order);
+    if (where.trimmed().isEmpty() && narrow.served())
+        return QStringLiteral("select ") + booksColumns() + QStringLiteral("\nfrom ") + narrow.table +
+               QStringLiteral(" k\ninner join books b on b.ID = k.BOOK_ID\nORDER BY ") + narrow.order;
+    if (!namesComputed(order)) return booksWhereAndOrder(booksBase(), where, order);
+    // Sorted by a name from another table: only the keys are sorted, the rows
+    // are read in that order afterwards.
+    return QStringLiteral("select ") + booksColumns() + QStringLiteral("\nfrom (") +
+           booksWhereAndOrder(QStringLiteral("select b.ID as K_ID from books b"), where, order) +
+           QStringLiteral(") k\ninner join books b on b.ID = k.K_ID");
 }
 
 QString booksSearchList(const QString& hits, const QString& where, const QString& order)
@@ -234,9 +235,7 @@ QString booksKeys(const QString& where, const QString& order)
 
 bool booksKeysAtOnce(const QString& where, const QString& order)
 {
-    bool computed = false;
-    expandComputed(order, &computed);
-    return computed && !where.trimmed().isEmpty();
+    return namesComputed(order) && !where.trimmed().isEmpty();
 }
 
 static QString pageKeys()

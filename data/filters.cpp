@@ -51,7 +51,7 @@ void filterByName(Dataset* ds, const QString& selectWhere, const QString& order,
 QVariantList idsByName(Connection& conn, const QString& nameSql, const QString& text)
 {
     QVariantList ids;
-    const ResultSet r = conn.select(nameSql + kLike, {{QStringLiteral("F"), containsValue(text)}});
+    const ResultSet r = conn.selectReadOnly(nameSql + kLike, {{QStringLiteral("F"), containsValue(text)}});
     for (const Row& row : r.rows)
         ids << row.value(0);
     return ids;
@@ -71,6 +71,19 @@ QString idList(Dataset* ds, const QString& prefix, const QVariantList& ids)
     return QStringLiteral(" in (%1)").arg(params.join(QStringLiteral(", ")));
 }
 
+// The condition on a medium's author or publisher for a search text: its id
+// among those whose name (namesSql) holds the text, bound as <prefix>0 ..,
+// or for very many the medium's name (bookName) compared; empty when no
+// name holds the text.
+QString byName(Dataset* ds, const QString& text, const QString& namesSql, const QString& prefix,
+               const QString& idColumn, const QString& bookName)
+{
+    const QVariantList ids = idsByName(*ds->connection(), namesSql, text);
+    if (ids.isEmpty()) return {};
+    const QString list = idList(ds, prefix, ids);
+    return list.isEmpty() ? QStringLiteral("upper(") + bookName + QLatin1Char(')') + kLike : idColumn + list;
+}
+
 // The media a search text finds (a select of HIT_ID, the text bound as :F and
 // :T): the text parts of the medium (SubTitle, SubTitle2, Keywords, subject,
 // rlabel, inventoryNo, Freetext1..5 and the title, as the narrow search rows
@@ -83,25 +96,16 @@ QString mediaHits(Dataset* ds, const QString& text)
     QStringList any;
     if (!text.contains(separator))
         any << QStringLiteral("select w.BOOK_ID as HIT_ID from BOOKS_WORDS w where w.WORDS") + kLike;
-    Connection& conn = *ds->connection();
-    const QVariantList authors = idsByName(conn,
-                                           QStringLiteral("select a.ID from authors a where upper(") +
-                                               SharedSql::authorsFullName() + QLatin1Char(')'),
-                                           text);
-    if (!authors.isEmpty()) {
-        const QString ids = idList(ds, QStringLiteral("A"), authors);
-        any << fromBooks + (ids.isEmpty() ? QStringLiteral("upper(") + SharedSql::booksAuthorName() +
-                                                QLatin1Char(')') + kLike
-                                          : QStringLiteral("b.AUTHORID") + ids);
-    }
-    const QVariantList publishers =
-        idsByName(conn, QStringLiteral("select p.ID from publishers p where upper(p.name)"), text);
-    if (!publishers.isEmpty()) {
-        const QString ids = idList(ds, QStringLiteral("P"), publishers);
-        any << fromBooks + (ids.isEmpty() ? QStringLiteral("upper(") + SharedSql::booksPublisherName() +
-                                                QLatin1Char(')') + kLike
-                                          : QStringLiteral("b.PUBLISHERID") + ids);
-    }
+    const QString authors =
+        byName(ds, text,
+               QStringLiteral("select a.ID from authors a where upper(") + SharedSql::authorsFullName() +
+                   QLatin1Char(')'),
+               QStringLiteral("A"), QStringLiteral("b.AUTHORID"), SharedSql::booksAuthorName());
+    const QString publishers =
+        byName(ds, text, QStringLiteral("select p.ID from publishers p where upper(p.name)"),
+               QStringLiteral("P"), QStringLiteral("b.PUBLISHERID"), SharedSql::booksPublisherName());
+    for (const QString& condition : {authors, publishers})
+        if (!condition.isEmpty()) any << fromBooks + condition;
     // Barcode and ISBN match exactly (the upper-cased text, as typed or scanned).
     any << fromBooks + QStringLiteral("b.BARCODE") + kEqualsText;
     any << fromBooks + QStringLiteral("b.ISBN") + kEqualsText;
